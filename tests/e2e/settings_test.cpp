@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -101,6 +102,26 @@ std::string Preload(std::vector<std::string> libraries) {
   return list;
 }
 
+// The file in which the preloaded fixtures note each call they stand in
+// for: a line "<pid> <call> <path>..." each.
+constexpr char kTraceVariable[] = "PANDRISK_FIXTURE_TRACE";
+
+// Whether the process `pid` met the fixture's `call` ("flock", "exchange")
+// on one of the settings' files, by the fixtures' trace. A test that
+// preloads a fixture requires it: one that did not act proves nothing.
+bool Intercepted(const std::string& trace, pid_t pid, const std::string& call) {
+  std::istringstream lines(testsupport::ReadFile(trace));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    pid_t by = 0;
+    std::string what, paths;
+    words >> by >> what;
+    std::getline(words, paths);
+    if (by == pid && what == call && paths.find(kPrefsName) != std::string::npos) return true;
+  }
+  return false;
+}
+
 // The entries of a folder whose names hold the settings file's name.
 std::vector<std::string> SettingsNamesIn(const std::string& folder) {
   std::vector<std::string> names;
@@ -184,12 +205,16 @@ TEST_P(QuitTogether, TheFileHoldsTheRecordOfOneOfThemNeverTheOld) {
     const std::string tmp = round % 2 == 0 ? home.path() : home.File("none");
     std::vector<std::unique_ptr<e2e::GameRun>> games;
     const std::string preload = locks ? "" : Preload({NO_FLOCK_LIBRARY});
+    const std::string trace = home.File("trace");
     for (int i = 0; i < instances; ++i)
       games.push_back(std::make_unique<e2e::GameRun>(
-          home.File("config"), std::map<std::string, std::string>{{"TMPDIR", tmp}, {"LD_PRELOAD", preload}}));
+          home.File("config"),
+          std::map<std::string, std::string>{{"TMPDIR", tmp}, {"LD_PRELOAD", preload}, {kTraceVariable, trace}}));
     for (const auto& g : games) g->process->WaitUntilCatching(sig, 60000);
     for (const auto& g : games) g->process->Signal(sig);
     for (const auto& g : games) EXPECT_EQ(g->process->Wait(30000), 0) << g->process->Log();
+    for (const auto& g : games)
+      EXPECT_TRUE(locks || Intercepted(trace, g->process->pid(), "flock")) << testsupport::ReadFile(trace);
 
     EXPECT_EQ(testsupport::ReadFile(file), "0010");
     EXPECT_EQ(Attr(file, "user.mac.type"), "PREF");
@@ -250,10 +275,15 @@ TEST_P(OnUnusualHomes, TheQuitSavesTheRecordAndLeavesNoStray) {
   std::vector<std::string> libraries;
   if (!c.locks) libraries.push_back(NO_FLOCK_LIBRARY);
   if (!c.exchange) libraries.push_back(NO_EXCHANGE_LIBRARY);
-  e2e::GameRun run(home.File("config"), {{"TMPDIR", home.path()}, {"LD_PRELOAD", Preload(libraries)}});
+  const std::string trace = home.File("trace");
+  e2e::GameRun run(home.File("config"),
+                   {{"TMPDIR", home.path()}, {"LD_PRELOAD", Preload(libraries)}, {kTraceVariable, trace}});
   ASSERT_TRUE(run.process->WaitUntilCatching(SIGTERM, 60000)) << run.process->Log();
   run.process->Signal(SIGTERM);
   EXPECT_EQ(run.process->Wait(15000), 0) << run.process->Log();
+  // The save met the home the fixtures make.
+  EXPECT_TRUE(c.locks || Intercepted(trace, run.process->pid(), "flock")) << testsupport::ReadFile(trace);
+  EXPECT_TRUE(c.exchange || Intercepted(trace, run.process->pid(), "exchange")) << testsupport::ReadFile(trace);
 
   EXPECT_EQ(testsupport::ReadFile(file), "0010");
   // Neither a shadow in the temporary folder nor the hidden folder beside
@@ -283,11 +313,14 @@ TEST(Settings, WhatAKilledSaveLeftGoesWithTheNextSaveAndAUsersFileStays) {
   // The save is killed just before its new file would take the stored
   // one's place: the shadow, written whole, stays behind.
   {
-    e2e::GameRun run(home.File("config"),
-                     {{"TMPDIR", home.path()}, {"LD_PRELOAD", Preload({KILL_AT_EXCHANGE_LIBRARY})}});
+    const std::string trace = home.File("trace");
+    e2e::GameRun run(
+        home.File("config"),
+        {{"TMPDIR", home.path()}, {"LD_PRELOAD", Preload({KILL_AT_EXCHANGE_LIBRARY})}, {kTraceVariable, trace}});
     ASSERT_TRUE(run.process->WaitUntilCatching(SIGTERM, 60000)) << run.process->Log();
     run.process->Signal(SIGTERM);
     ASSERT_EQ(run.process->Wait(15000), 128 + SIGKILL) << run.process->Log();
+    ASSERT_TRUE(Intercepted(trace, run.process->pid(), "exchange")) << testsupport::ReadFile(trace);
   }
   EXPECT_EQ(testsupport::ReadFile(file), "00Z");
   ASSERT_EQ(SettingsNamesIn(home.path()),
