@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -333,21 +334,50 @@ TEST(Settings, WhatAKilledSaveLeftGoesWithTheNextSaveAndAUsersFileStays) {
   EXPECT_EQ(testsupport::ReadFile(notes), "my notes");
 }
 
-TEST(Settings, AConfigPathTooLongForTheSystemMakesNoFolder) {
+// Config folders of many bytes: where the system cannot hold the settings
+// file's path in one, not one folder of it is made; where it just can, the
+// settings are saved there.
+struct LongConfig {
+  const char* name;
+  size_t bytes;  // of the folder's path
+  bool saved;
+};
+
+void PrintTo(const LongConfig& c, std::ostream* os) { *os << c.name; }
+
+class LongConfigPath : public ::testing::TestWithParam<LongConfig> {};
+
+TEST_P(LongConfigPath, MakesNoFolderForAFileThatCannotBe) {
+  const LongConfig& c = GetParam();
   testsupport::TempDir home;
   fs::create_directory(home.File("tmp"));
-  // Some 5,000 bytes: more than any path the system takes.
   std::string config = home.path();
-  while (config.size() < 5000) config += "/a";
+  while (config.size() + 2 <= c.bytes) config += "/a";
+  if (config.size() < c.bytes) config += "a";
+  ASSERT_EQ(config.size(), c.bytes);
   e2e::GameRun run(home.File("config"), {{"XDG_CONFIG_HOME", config}, {"TMPDIR", home.File("tmp")}});
   ASSERT_TRUE(run.process->WaitUntilCatching(SIGTERM, 60000)) << run.process->Log();
   run.process->Signal(SIGTERM);
   EXPECT_EQ(run.process->Wait(15000), 0) << run.process->Log();
 
-  // The game's output and its temporary folder are there, nothing else.
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(home.path())) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"config.log", "tmp"}));
+  if (c.saved) {
+    EXPECT_EQ(testsupport::ReadFile(config + "/" + kPrefsName), "0010");
+  } else {
+    // The game's output and its temporary folder are there, nothing else.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(home.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"config.log", "tmp"}));
+  }
   EXPECT_EQ(SettingsNamesIn(home.File("tmp")), std::vector<std::string>{});
 }
+
+// The settings file's path takes the folder's, a "/" and the name; the
+// system holds PATH_MAX bytes with the closing zero.
+constexpr size_t kFileNameBytes = sizeof kPrefsFileName - 1;
+INSTANTIATE_TEST_SUITE_P(Paths, LongConfigPath,
+                         ::testing::Values(LongConfig{"MoreThanAnyPath", 5000, false},
+                                           LongConfig{"OneByteTooManyForTheFile", PATH_MAX - 1 - kFileNameBytes,
+                                                      false},
+                                           LongConfig{"JustRoomForTheFile", PATH_MAX - 2 - kFileNameBytes, true}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -84,26 +84,38 @@ std::string PathOfLength(std::string base, size_t length) {
 
 TEST_F(Files, APreferencesFolderThatCannotExistWholeIsNeverBegun) {
   const std::string top = folders.dir.File("home");
+  // A file name of 11 bytes in 5 characters: the bounds count bytes.
+  const std::string file = "Prefs設定";
   struct Case {
-    std::string name, path;
-    bool made;
+    std::string name, path, file;
+    bool existing, made;
   } cases[] = {
-      {"a path of the most bytes", PathOfLength(top, PATH_MAX - 1), true},
-      {"one byte more", PathOfLength(top, PATH_MAX), false},
-      {"some 5,000 bytes", PathOfLength(top, 5000), false},
-      {"a name of the most bytes", top + "/x/" + std::string(NAME_MAX, 'n') + "/config", true},
-      {"a name of one byte more", top + "/x/" + std::string(NAME_MAX + 1, 'n') + "/config", false},
+      {"a path of the most bytes", PathOfLength(top, PATH_MAX - 1), "", false, true},
+      {"one byte more", PathOfLength(top, PATH_MAX), "", false, false},
+      {"some 5,000 bytes", PathOfLength(top, 5000), "", false, false},
+      {"a name of the most bytes", top + "/x/" + std::string(NAME_MAX, 'n') + "/config", "", false, true},
+      {"a name of one byte more", top + "/x/" + std::string(NAME_MAX + 1, 'n') + "/config", "", false, false},
+      {"a file's path of the most bytes", PathOfLength(top, PATH_MAX - 2 - file.size()), file, false, true},
+      {"a file's path of one byte more", PathOfLength(top, PATH_MAX - 1 - file.size()), file, false, false},
+      {"a folder of the most bytes with a file", PathOfLength(top, PATH_MAX - 1), file, false, false},
+      {"a file name of the most bytes", top + "/config", std::string(NAME_MAX, 'f'), false, true},
+      {"a file name of one byte more", top + "/config", std::string(NAME_MAX + 1, 'f'), false, false},
+      {"an existing folder without room for the file", PathOfLength(top, PATH_MAX - 1 - file.size()), file, true,
+       false},
   };
   SetPreferencesFolder("");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(top);
+    if (c.existing) fs::create_directories(c.path);
     setenv("XDG_CONFIG_HOME", c.path.c_str(), 1);
-    const auto prefs = SpecialFolder::Preferences();
+    const auto prefs = SpecialFolder::Preferences(c.file);
     EXPECT_EQ(static_cast<bool>(prefs), c.made);
     if (c.made) {
       EXPECT_EQ(prefs->NativePath(), c.path);
       EXPECT_TRUE(prefs->Directory());
+    } else if (c.existing) {
+      EXPECT_TRUE(fs::is_directory(c.path));
     } else {
       // Not even the first of its folders.
       EXPECT_FALSE(fs::exists(top));
