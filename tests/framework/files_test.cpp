@@ -19,12 +19,12 @@
 #include "framework/Files.h"
 #include "framework/FolderItem.h"
 #include "framework/Strings.h"
-#include "tests/framework/FileFixtures.h"
+#include "tests/support/FileFixtures.h"
 #include "tests/support/TestSupport.h"
 
 using namespace fw;
-using filefixtures::Attribute;
-using filefixtures::Mode;
+using testsupport::Attribute;
+using testsupport::Mode;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
@@ -48,7 +48,7 @@ int32_t Exchange(const Ref<FolderItem>& a, const Ref<FolderItem>& b) {
 
 class Files : public ::testing::Test {
  protected:
-  filefixtures::Folders folders;
+  testsupport::Folders folders;
 };
 
 TEST_F(Files, PreferencesFolderFollowsXdgAndIsMadeWhenMissing) {
@@ -240,9 +240,9 @@ TEST_F(Files, ALockedFileIsMadeOnlyUnderAFreeNameAndFollowsNoLink) {
 TEST_F(Files, ALockedFileIsLockedOrWhereNoLockCanBeHadMadeUnlocked) {
   // Where the file system gives no locks the file is made all the same,
   // and its name is still its own.
-  for (int32_t answer : filefixtures::kLockAnswers) {
+  for (int32_t answer : testsupport::kLockAnswers) {
     SCOPED_TRACE(answer);
-    filefixtures::LocksAnswer(answer);
+    testsupport::LocksAnswer(answer);
     const std::string name = "file" + std::to_string(answer);
     int32_t error = 0;
     const Ref<LockedFile> made = LockedFile::Create(Item(folders.Prefs(name)), error);
@@ -260,7 +260,7 @@ TEST_F(Files, ALockedFileIsLockedOrWhereNoLockCanBeHadMadeUnlocked) {
   }
   // A lock that another process holds on the new file: its name counts as
   // taken.
-  filefixtures::LocksAnswer(EWOULDBLOCK);
+  testsupport::LocksAnswer(EWOULDBLOCK);
   int32_t error = 0;
   EXPECT_FALSE(LockedFile::Create(Item(folders.Prefs("held")), error));
   EXPECT_EQ(error, EEXIST);
@@ -325,7 +325,7 @@ TEST_F(Files, MemoryBlockHoldsNumbersInHostOrderAndChecksBounds) {
 
 TEST_F(Files, CodesAreKeptAsAttributesWithTheFile) {
   const std::string path = folders.Prefs("f");
-  if (!filefixtures::FilesystemKeepsAttributes(folders.Prefs()))
+  if (!testsupport::FilesystemKeepsAttributes(folders.Prefs()))
     GTEST_SKIP() << "this filesystem keeps no user attributes";
   WriteFile(path, "0010");
   auto item = Item(path);
@@ -372,7 +372,7 @@ TEST_F(Files, AFileWithoutCodesTakesThoseOfTheDeclaredTypeItsNameMatches) {
     EXPECT_EQ(Item(folders.Prefs(c.name))->MacCreator(), c.creator) << c.name;
   }
 
-  if (filefixtures::FilesystemKeepsAttributes(folders.Prefs())) {
+  if (testsupport::FilesystemKeepsAttributes(folders.Prefs())) {
     // Codes of its own, even one of the two, make a file someone else's.
     auto foreign = Item(folders.Prefs("Settings"));
     foreign->MacCreator("ttxt");
@@ -550,7 +550,7 @@ TEST_F(Files, VolumeAndFolderNumbersAreStableForTheRun) {
 TEST_F(Files, ExchangeSwapsContentsAndAttributes) {
   WriteFile(folders.Prefs("base"), "old");
   WriteFile(folders.Tmp("shadow"), "new");
-  const bool attributes = filefixtures::FilesystemKeepsAttributes(folders.Prefs());
+  const bool attributes = testsupport::FilesystemKeepsAttributes(folders.Prefs());
   if (attributes) Item(folders.Tmp("shadow"))->MacType("PREF");
   auto base = Item(folders.Prefs("base"));
   auto shadow = Item(folders.Tmp("shadow"));
