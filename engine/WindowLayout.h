@@ -13,6 +13,8 @@ constexpr int32_t kBoardWidth = 200, kBoardHeight = 198;
 constexpr int32_t kBoardSize = 3;                // tiles across and down; one row button for each row
 constexpr int32_t kCell = 64, kBoardOrigin = 4;  // a tile's side; the board's top-left corner in its control
 constexpr int32_t kStepPixels = 16;              // how far a moving tile goes in one step of a push
+constexpr int32_t kLastStep = 4;                 // a moving phase of a push runs from step 0 to this one
+static_assert(kStepPixels * kLastStep == kCell, "the last step of a push leaves a tile one whole cell on");
 constexpr int32_t kRowButtonX = 200, kRowButtonTop[kBoardSize] = {4, 68, 132};
 constexpr int32_t kRowButtonWidth = 32, kRowButtonHeight = 64;
 constexpr int32_t kStripY = 199;
