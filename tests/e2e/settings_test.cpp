@@ -22,20 +22,16 @@
 
 #include "app/PrefsFile.h"
 #include "tests/e2e/Harness.h"
+#include "tests/support/FileFixtures.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
+using testsupport::Attribute;
 using namespace std::chrono_literals;
 
 namespace {
 
 const std::string kPrefsName = kPrefsFileName;
-
-std::string Attr(const std::string& path, const char* name) {
-  char buf[64];
-  const ssize_t n = getxattr(path.c_str(), name, buf, sizeof buf);
-  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-}
 
 // A preferences file in the home's config folder, with these bytes, type
 // and creator; its path.
@@ -140,8 +136,8 @@ TEST(Settings, AFirstRunWritesTheDefaultRecordWithTypeAndCreator) {
   EXPECT_EQ(RunOnce(home), 0);
   const std::string file = home.File("config/" + kPrefsName);
   EXPECT_EQ(testsupport::ReadFile(file), "0010");
-  EXPECT_EQ(Attr(file, "user.mac.type"), kPrefsFileType);
-  EXPECT_EQ(Attr(file, "user.mac.creator"), kAppCreator);
+  EXPECT_EQ(Attribute(file, "user.mac.type"), kPrefsFileType);
+  EXPECT_EQ(Attribute(file, "user.mac.creator"), kAppCreator);
 }
 
 TEST(Settings, ARunThatChangesNothingWritesNothing) {
@@ -218,8 +214,8 @@ TEST_P(QuitTogether, TheFileHoldsTheRecordOfOneOfThemNeverTheOld) {
       EXPECT_TRUE(locks || Intercepted(trace, g->process->pid(), "flock")) << testsupport::ReadFile(trace);
 
     EXPECT_EQ(testsupport::ReadFile(file), "0010");
-    EXPECT_EQ(Attr(file, "user.mac.type"), "PREF");
-    EXPECT_EQ(Attr(file, "user.mac.creator"), "VEZA");
+    EXPECT_EQ(Attribute(file, "user.mac.type"), "PREF");
+    EXPECT_EQ(Attribute(file, "user.mac.creator"), "VEZA");
     EXPECT_FALSE(fs::exists(file + "_1"));
     // Nothing left of the shadows.
     for (const auto& e : fs::directory_iterator(home.path()))
