@@ -104,7 +104,9 @@ void ApplPreferences::SetData(const std::string& data) { ItsData = data; }
 std::string ApplPreferences::GetData() { return ItsData; }
 
 Ref<FolderItem> ApplPreferences::MacFileMake(bool create) {
-  const Ref<FolderItem> folder = SpecialFolder::Preferences();
+  // A folder made here holds nothing yet, so the file's own name is the
+  // one the file gets there: the folder is made only where that can be.
+  const Ref<FolderItem> folder = SpecialFolder::Preferences(FileName);
   if (!folder) return nullptr;
   // Items that exist are finitely many, so the search ends at a free name.
   for (int64_t n = 0;; ++n) {

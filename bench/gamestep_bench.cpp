@@ -24,7 +24,7 @@
 #include "framework/FolderItem.h"
 #include "framework/Graphics.h"
 #include "framework/Sound.h"
-#include "tests/engine/Fixtures.h"
+#include "tests/support/EngineFixtures.h"
 
 namespace {
 
@@ -89,9 +89,9 @@ std::string PrepareResources() {
     std::ofstream(path, std::ios::binary) << bytes;
   };
   write(dir + "/Tile0Pict.png",
-        fixtures::MakePng(192, 192, [](int x, int y) { return fw::RGB(x, y, (x + y) / 2); }));
-  write(dir + "/BackPict.png", fixtures::MakePng(236, 216, [](int x, int y) { return fw::RGB(200, x, y); }));
-  write(dir + "/PushPict.png", fixtures::SolidPng(12, 64, fw::RGB(255, 0, 255)));
+        testsupport::MakePng(192, 192, [](int x, int y) { return fw::RGB(x, y, (x + y) / 2); }));
+  write(dir + "/BackPict.png", testsupport::MakePng(236, 216, [](int x, int y) { return fw::RGB(200, x, y); }));
+  write(dir + "/PushPict.png", testsupport::SolidPng(12, 64, fw::RGB(255, 0, 255)));
   fw::SetResourcesFolder(dir);
   g_standInDir = dir;
   return "stand-in pictures in " + dir;

@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "engine/Media.h"
+#include "engine/PushFrame.h"
 #include "engine/SoundPlayer.h"
 #include "framework/Time.h"
 
@@ -13,7 +14,7 @@ constexpr int32_t kMoveSoundPriority = 5;
 constexpr int32_t kCompleteSoundPriority = 4;
 constexpr int32_t kShufflePushes = 101;
 
-enum Phase : int32_t { kIdle = 0, kRowSlides = 1, kColumnFalls = 2, kTileDrops = 3, kCheckDue = 4 };
+using namespace pushframe;
 
 // The tile sheet of each pattern.
 fw::Ref<fw::Picture> (*const kPatternPictures[])() = {Tile0Pict, Tile1Pict, Tile2Pict, Tile3Pict};
@@ -175,28 +176,12 @@ void GameField::PaintOffscreen() {
 
   if (ItsBlockPictIndex < 0) return;
 
-  const int32_t p = GamePhase2;
-  const int32_t k = KickLine;
   for (int32_t y = 0; y < kSize; ++y) {
     for (int32_t x = 0; x < kSize; ++x) {
-      int32_t dx = 0, dy = 0;
-      switch (GamePhase1) {
-        case kRowSlides:
-          if (y == k) dx = -kStepPixels * p;
-          break;
-        case kColumnFalls:
-          if (x == 2 && y == k) continue;  // the pushed-out tile, not drawn
-          if (x == 2 && y < k) dy = kStepPixels * p;
-          break;
-        case kTileDrops:
-          if (x == 2 && y == 0) dy = kStepPixels * p - kCell;
-          break;
-        default: break;
-      }
-      PaintBlock(x, y, dx, dy);
+      const TileShift tile = TileAt(GamePhase1, GamePhase2, KickLine, x, y);
+      if (tile.drawn) PaintBlock(x, y, tile.dx, tile.dy);
     }
   }
 
-  if (GamePhase1 == kRowSlides)
-    g->DrawPicture(PushPict(), layout::kPushMarkerX - kStepPixels * p, kCell * k + kOrigin);
+  if (GamePhase1 == kRowSlides) g->DrawPicture(PushPict(), PushMarkerX(GamePhase2), kCell * KickLine + kOrigin);
 }

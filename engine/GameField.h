@@ -25,7 +25,7 @@ class GameField : public OffscreenCanvas {
   static constexpr int32_t kCell = layout::kCell;           // pixels per cell
   static constexpr int32_t kOrigin = layout::kBoardOrigin;  // the board's top-left corner in the control
   static constexpr int32_t kStepPixels = layout::kStepPixels;
-  static constexpr int32_t kLastStep = 4;
+  static constexpr int32_t kLastStep = layout::kLastStep;
   // Tile patterns 0 .. kPatterns - 1: ring, numbers, flower, ribbon.
   static constexpr int32_t kPatterns = 4;
 

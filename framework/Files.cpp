@@ -206,7 +206,7 @@ Ref<TextInputStream> TextInputStream::Open(const Ref<FolderItem>& item) {
   return New<TextInputStream>(Opened{}, fd, item->NativePath());
 }
 
-TextInputStream::TextInputStream(const Opened&, int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+TextInputStream::TextInputStream(const Opened&, int32_t fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
 TextInputStream::~TextInputStream() { Close(); }
 
@@ -320,7 +320,7 @@ Ref<TextOutputStream> TextOutputStream::Overwrite(const Ref<FolderItem>& item) {
   return New<TextOutputStream>(Opened{}, fd, item->NativePath(), true);
 }
 
-TextOutputStream::TextOutputStream(const Opened&, int fd, std::string path, bool inPlace)
+TextOutputStream::TextOutputStream(const Opened&, int32_t fd, std::string path, bool inPlace)
     : fd_(fd), path_(std::move(path)), inPlace_(inPlace) {}
 
 TextOutputStream::~TextOutputStream() { Close(); }
@@ -456,7 +456,7 @@ bool HoldsOnly(int fd, const std::string& header, int64_t maxBytes) {
 }
 }  // namespace
 
-LockedFile::LockedFile(int fd, bool locked) : fd_(fd), locked_(locked) {}
+LockedFile::LockedFile(int32_t fd, bool locked) : fd_(fd), locked_(locked) {}
 
 LockedFile::~LockedFile() {
   if (fd_ >= 0) ::close(fd_);
@@ -541,7 +541,7 @@ Ref<LockedFile> LockedFile::Hold(const Ref<FolderItem>& item) {
   return New<LockedFile>(fd, true);
 }
 
-void LockedFile::RemoveUnlocked(const Ref<FolderItem>& folder, const std::string& prefix, int digits,
+void LockedFile::RemoveUnlocked(const Ref<FolderItem>& folder, const std::string& prefix, int32_t digits,
                                 const std::string& header, int64_t maxBytes) {
   if (!folder || prefix.empty()) return;
   const int dirfd = ::open(folder->NativePath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -22,7 +22,7 @@ class TextInputStream : public Object {
   static Ref<TextInputStream> Open(const Ref<FolderItem>& item);
 
   struct Opened;
-  TextInputStream(const Opened&, int fd, std::string path);
+  TextInputStream(const Opened&, int32_t fd, std::string path);
   ~TextInputStream() override;
 
   // Every byte from the current position to the end. On a read error it
@@ -36,7 +36,7 @@ class TextInputStream : public Object {
   int32_t LastErrorCode() const { return lastError_; }
 
  private:
-  int fd_ = -1;
+  int32_t fd_ = -1;
   std::string path_;
   int32_t lastError_ = 0;
 };
@@ -59,7 +59,7 @@ class TextOutputStream : public Object {
   static Ref<TextOutputStream> Overwrite(const Ref<FolderItem>& item);
 
   struct Opened;
-  TextOutputStream(const Opened&, int fd, std::string path, bool inPlace = false);
+  TextOutputStream(const Opened&, int32_t fd, std::string path, bool inPlace = false);
   ~TextOutputStream() override;
 
   // After a failure, further writes do nothing.
@@ -73,7 +73,7 @@ class TextOutputStream : public Object {
  private:
   int32_t CommitInPlace();
 
-  int fd_ = -1;
+  int32_t fd_ = -1;
   std::string path_;
   int32_t lastError_ = 0;
   bool inPlace_ = false;
@@ -98,14 +98,14 @@ class LockedFile : public Object {
   // at most `maxBytes` bytes that begin with `header`. Links, other
   // contents and everything else stay, and so does every file where no
   // lock can be had, since none of them can be told from a live one.
-  static void RemoveUnlocked(const Ref<FolderItem>& folder, const std::string& prefix, int digits,
+  static void RemoveUnlocked(const Ref<FolderItem>& folder, const std::string& prefix, int32_t digits,
                              const std::string& header, int64_t maxBytes);
   // A shared lock on an existing regular file, so that RemoveUnlocked
   // passes it over while it lies under such a name; nil when it cannot be
   // had at once.
   static Ref<LockedFile> Hold(const Ref<FolderItem>& item);
 
-  LockedFile(int fd, bool locked);
+  LockedFile(int32_t fd, bool locked);
   ~LockedFile() override;
   LockedFile(const LockedFile&) = delete;
   LockedFile& operator=(const LockedFile&) = delete;
@@ -114,7 +114,7 @@ class LockedFile : public Object {
   bool Locked() const { return locked_; }
 
  private:
-  int fd_ = -1;
+  int32_t fd_ = -1;
   bool locked_ = false;
 };
 

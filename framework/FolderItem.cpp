@@ -60,11 +60,11 @@ std::string FolderOf(const std::string& path) {
   return p.has_parent_path() ? p.parent_path().string() : std::string(".");
 }
 
-// True when the folders of an absolute path that are missing can all be
-// made: the whole path within the system's bound on a path, each missing
-// part within the bound on a name, both as the filesystem where the
-// existing part of the path lies tells them.
-bool FoldersCanBeMade(const fs::path& path) {
+// True when the missing parts of an absolute path (folders, and the file at
+// its end) can all be made: the whole path within the system's bound on a
+// path, each missing part within the bound on a name, both as the
+// filesystem where the existing part of the path lies tells them.
+bool CanBeMade(const fs::path& path) {
   if (path.native().size() >= PATH_MAX) return false;
   fs::path existing = path;
   struct stat st;
@@ -333,7 +333,7 @@ Ref<FolderItem> ApplicationResourcesFolder() {
 
 void SetResourcesFolder(const std::string& path) { ResourcesOverride() = path; }
 
-Ref<FolderItem> SpecialFolder::Preferences() {
+Ref<FolderItem> SpecialFolder::Preferences(const std::string& fileName) {
   fs::path path = PreferencesOverride();
   if (path.empty()) {
     const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -349,8 +349,9 @@ Ref<FolderItem> SpecialFolder::Preferences() {
       path = fs::path(home) / ".config";
     }
   }
-  // A path that cannot be had whole gets no folder at all.
-  if (!FoldersCanBeMade(path) || !MakeFolders(path, 0700)) return nullptr;
+  // A path that cannot be had whole, with the file in it, gets no folder at
+  // all.
+  if (!CanBeMade(fileName.empty() ? path : path / fileName) || !MakeFolders(path, 0700)) return nullptr;
   return New<FolderItem>(path.string());
 }
 

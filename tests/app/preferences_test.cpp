@@ -24,12 +24,12 @@
 #include "app/PrefsFile.h"
 #include "framework/Files.h"
 #include "framework/FolderItem.h"
-#include "tests/framework/FileFixtures.h"
+#include "tests/support/FileFixtures.h"
 #include "tests/support/TestSupport.h"
 
 using namespace fw;
-using filefixtures::Attribute;
-using filefixtures::Names;
+using testsupport::Attribute;
+using testsupport::Names;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
@@ -105,7 +105,7 @@ class PreferencesTest : public ::testing::Test {
     return filler;
   }
 
-  filefixtures::Folders folders;
+  testsupport::Folders folders;
   Ref<FileType> prefsType = New<FileType>();
 };
 
@@ -127,7 +127,7 @@ TEST_F(PreferencesTest, FreshStartWritesTheFourBytes0010) {
   auto item = New<FolderItem>(File());
   EXPECT_EQ(item->MacType(), kPrefsFileType);
   EXPECT_EQ(item->MacCreator(), kAppCreator);
-  if (filefixtures::FilesystemKeepsAttributes(folders.Prefs())) {
+  if (testsupport::FilesystemKeepsAttributes(folders.Prefs())) {
     EXPECT_EQ(Attribute(File(), "user.mac.type"), kPrefsFileType);
     EXPECT_EQ(Attribute(File(), "user.mac.creator"), kAppCreator);
   }
@@ -311,7 +311,7 @@ TEST_F(PreferencesTest, WithoutAttributesTheFileIsStillRecognised) {
   if (!why.empty()) {
     SetFileStepHook([](FileStep s, const std::string&) { return s == FileStep::SetAttribute ? ENOTSUP : 0; });
   } else {
-    ASSERT_FALSE(filefixtures::FilesystemKeepsAttributes(folders.Prefs()));
+    ASSERT_FALSE(testsupport::FilesystemKeepsAttributes(folders.Prefs()));
   }
   for (int run = 0; run < 3; ++run) {
     Prefs p;

@@ -17,12 +17,12 @@
 #include "framework/Files.h"
 #include "framework/FolderItem.h"
 #include "framework/Strings.h"
-#include "tests/framework/FileFixtures.h"
+#include "tests/support/FileFixtures.h"
 #include "tests/support/TestSupport.h"
 
 using namespace fw;
-using filefixtures::Mode;
-using filefixtures::Names;
+using testsupport::Mode;
+using testsupport::Names;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
@@ -66,7 +66,7 @@ class ShadowFilerTest : public ::testing::Test {
     return steps;
   }
 
-  filefixtures::Folders folders;
+  testsupport::Folders folders;
   std::vector<FileStep> steps;
 };
 
@@ -354,9 +354,9 @@ void WriteCreated(ShadowFiler& filer, const std::string& bytes) {
 
 // Without locks too, two saves at once stay apart by their shadows' names.
 TEST_F(ShadowFilerTest, TwoSavesAtOnceEachWriteTheirOwnShadow) {
-  for (int32_t locks : filefixtures::kLockAnswers) {
+  for (int32_t locks : testsupport::kLockAnswers) {
     SCOPED_TRACE(locks);
-    filefixtures::LocksAnswer(locks);
+    testsupport::LocksAnswer(locks);
     WriteFile(Base(), "00A2");
     ShadowFiler a(Item(Base()));
     ShadowFiler b(Item(Base()));
@@ -376,9 +376,9 @@ TEST_F(ShadowFilerTest, TwoSavesAtOnceEachWriteTheirOwnShadow) {
 }
 
 TEST_F(ShadowFilerTest, ASaveBetweenAnotherOnesExchangeAndItsDeleteIsKept) {
-  for (int32_t locks : filefixtures::kLockAnswers) {
+  for (int32_t locks : testsupport::kLockAnswers) {
     SCOPED_TRACE(locks);
-    filefixtures::LocksAnswer(locks);
+    testsupport::LocksAnswer(locks);
     WriteFile(Base(), "00A2");
     ShadowFiler a(Item(Base()));
     ShadowFiler b(Item(Base()));
@@ -501,9 +501,9 @@ TEST_F(ShadowFilerTest, OnlyWhatASaveWritesIsTakenForALeftover) {
 }
 
 TEST_F(ShadowFilerTest, WithoutLocksNothingCanBeToldLeftOverAndNothingGoes) {
-  for (int32_t answer : filefixtures::kLockAnswers) {
+  for (int32_t answer : testsupport::kLockAnswers) {
     SCOPED_TRACE(answer);
-    filefixtures::LocksAnswer(answer);
+    testsupport::LocksAnswer(answer);
     WriteFile(Base(), "00A2");
     // As a save killed midway leaves it, or as one still writes it: only a
     // lock tells the two apart.

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -20,20 +22,16 @@
 
 #include "app/PrefsFile.h"
 #include "tests/e2e/Harness.h"
+#include "tests/support/FileFixtures.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
+using testsupport::Attribute;
 using namespace std::chrono_literals;
 
 namespace {
 
 const std::string kPrefsName = kPrefsFileName;
-
-std::string Attr(const std::string& path, const char* name) {
-  char buf[64];
-  const ssize_t n = getxattr(path.c_str(), name, buf, sizeof buf);
-  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-}
 
 // A preferences file in the home's config folder, with these bytes, type
 // and creator; its path.
@@ -101,6 +99,26 @@ std::string Preload(std::vector<std::string> libraries) {
   return list;
 }
 
+// The file in which the preloaded fixtures note each call they stand in
+// for: a line "<pid> <call> <path>..." each.
+constexpr char kTraceVariable[] = "PANDRISK_FIXTURE_TRACE";
+
+// Whether the process `pid` met the fixture's `call` ("flock", "exchange")
+// on one of the settings' files, by the fixtures' trace. A test that
+// preloads a fixture requires it: one that did not act proves nothing.
+bool Intercepted(const std::string& trace, pid_t pid, const std::string& call) {
+  std::istringstream lines(testsupport::ReadFile(trace));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    pid_t by = 0;
+    std::string what, paths;
+    words >> by >> what;
+    std::getline(words, paths);
+    if (by == pid && what == call && paths.find(kPrefsName) != std::string::npos) return true;
+  }
+  return false;
+}
+
 // The entries of a folder whose names hold the settings file's name.
 std::vector<std::string> SettingsNamesIn(const std::string& folder) {
   std::vector<std::string> names;
@@ -118,8 +136,8 @@ TEST(Settings, AFirstRunWritesTheDefaultRecordWithTypeAndCreator) {
   EXPECT_EQ(RunOnce(home), 0);
   const std::string file = home.File("config/" + kPrefsName);
   EXPECT_EQ(testsupport::ReadFile(file), "0010");
-  EXPECT_EQ(Attr(file, "user.mac.type"), kPrefsFileType);
-  EXPECT_EQ(Attr(file, "user.mac.creator"), kAppCreator);
+  EXPECT_EQ(Attribute(file, "user.mac.type"), kPrefsFileType);
+  EXPECT_EQ(Attribute(file, "user.mac.creator"), kAppCreator);
 }
 
 TEST(Settings, ARunThatChangesNothingWritesNothing) {
@@ -184,16 +202,20 @@ TEST_P(QuitTogether, TheFileHoldsTheRecordOfOneOfThemNeverTheOld) {
     const std::string tmp = round % 2 == 0 ? home.path() : home.File("none");
     std::vector<std::unique_ptr<e2e::GameRun>> games;
     const std::string preload = locks ? "" : Preload({NO_FLOCK_LIBRARY});
+    const std::string trace = home.File("trace");
     for (int i = 0; i < instances; ++i)
       games.push_back(std::make_unique<e2e::GameRun>(
-          home.File("config"), std::map<std::string, std::string>{{"TMPDIR", tmp}, {"LD_PRELOAD", preload}}));
+          home.File("config"),
+          std::map<std::string, std::string>{{"TMPDIR", tmp}, {"LD_PRELOAD", preload}, {kTraceVariable, trace}}));
     for (const auto& g : games) g->process->WaitUntilCatching(sig, 60000);
     for (const auto& g : games) g->process->Signal(sig);
     for (const auto& g : games) EXPECT_EQ(g->process->Wait(30000), 0) << g->process->Log();
+    for (const auto& g : games)
+      EXPECT_TRUE(locks || Intercepted(trace, g->process->pid(), "flock")) << testsupport::ReadFile(trace);
 
     EXPECT_EQ(testsupport::ReadFile(file), "0010");
-    EXPECT_EQ(Attr(file, "user.mac.type"), "PREF");
-    EXPECT_EQ(Attr(file, "user.mac.creator"), "VEZA");
+    EXPECT_EQ(Attribute(file, "user.mac.type"), "PREF");
+    EXPECT_EQ(Attribute(file, "user.mac.creator"), "VEZA");
     EXPECT_FALSE(fs::exists(file + "_1"));
     // Nothing left of the shadows.
     for (const auto& e : fs::directory_iterator(home.path()))
@@ -250,10 +272,15 @@ TEST_P(OnUnusualHomes, TheQuitSavesTheRecordAndLeavesNoStray) {
   std::vector<std::string> libraries;
   if (!c.locks) libraries.push_back(NO_FLOCK_LIBRARY);
   if (!c.exchange) libraries.push_back(NO_EXCHANGE_LIBRARY);
-  e2e::GameRun run(home.File("config"), {{"TMPDIR", home.path()}, {"LD_PRELOAD", Preload(libraries)}});
+  const std::string trace = home.File("trace");
+  e2e::GameRun run(home.File("config"),
+                   {{"TMPDIR", home.path()}, {"LD_PRELOAD", Preload(libraries)}, {kTraceVariable, trace}});
   ASSERT_TRUE(run.process->WaitUntilCatching(SIGTERM, 60000)) << run.process->Log();
   run.process->Signal(SIGTERM);
   EXPECT_EQ(run.process->Wait(15000), 0) << run.process->Log();
+  // The save met the home the fixtures make.
+  EXPECT_TRUE(c.locks || Intercepted(trace, run.process->pid(), "flock")) << testsupport::ReadFile(trace);
+  EXPECT_TRUE(c.exchange || Intercepted(trace, run.process->pid(), "exchange")) << testsupport::ReadFile(trace);
 
   EXPECT_EQ(testsupport::ReadFile(file), "0010");
   // Neither a shadow in the temporary folder nor the hidden folder beside
@@ -283,11 +310,14 @@ TEST(Settings, WhatAKilledSaveLeftGoesWithTheNextSaveAndAUsersFileStays) {
   // The save is killed just before its new file would take the stored
   // one's place: the shadow, written whole, stays behind.
   {
-    e2e::GameRun run(home.File("config"),
-                     {{"TMPDIR", home.path()}, {"LD_PRELOAD", Preload({KILL_AT_EXCHANGE_LIBRARY})}});
+    const std::string trace = home.File("trace");
+    e2e::GameRun run(
+        home.File("config"),
+        {{"TMPDIR", home.path()}, {"LD_PRELOAD", Preload({KILL_AT_EXCHANGE_LIBRARY})}, {kTraceVariable, trace}});
     ASSERT_TRUE(run.process->WaitUntilCatching(SIGTERM, 60000)) << run.process->Log();
     run.process->Signal(SIGTERM);
     ASSERT_EQ(run.process->Wait(15000), 128 + SIGKILL) << run.process->Log();
+    ASSERT_TRUE(Intercepted(trace, run.process->pid(), "exchange")) << testsupport::ReadFile(trace);
   }
   EXPECT_EQ(testsupport::ReadFile(file), "00Z");
   ASSERT_EQ(SettingsNamesIn(home.path()),
@@ -300,21 +330,50 @@ TEST(Settings, WhatAKilledSaveLeftGoesWithTheNextSaveAndAUsersFileStays) {
   EXPECT_EQ(testsupport::ReadFile(notes), "my notes");
 }
 
-TEST(Settings, AConfigPathTooLongForTheSystemMakesNoFolder) {
+// Config folders of many bytes: where the system cannot hold the settings
+// file's path in one, not one folder of it is made; where it just can, the
+// settings are saved there.
+struct LongConfig {
+  const char* name;
+  size_t bytes;  // of the folder's path
+  bool saved;
+};
+
+void PrintTo(const LongConfig& c, std::ostream* os) { *os << c.name; }
+
+class LongConfigPath : public ::testing::TestWithParam<LongConfig> {};
+
+TEST_P(LongConfigPath, MakesNoFolderForAFileThatCannotBe) {
+  const LongConfig& c = GetParam();
   testsupport::TempDir home;
   fs::create_directory(home.File("tmp"));
-  // Some 5,000 bytes: more than any path the system takes.
   std::string config = home.path();
-  while (config.size() < 5000) config += "/a";
+  while (config.size() + 2 <= c.bytes) config += "/a";
+  if (config.size() < c.bytes) config += "a";
+  ASSERT_EQ(config.size(), c.bytes);
   e2e::GameRun run(home.File("config"), {{"XDG_CONFIG_HOME", config}, {"TMPDIR", home.File("tmp")}});
   ASSERT_TRUE(run.process->WaitUntilCatching(SIGTERM, 60000)) << run.process->Log();
   run.process->Signal(SIGTERM);
   EXPECT_EQ(run.process->Wait(15000), 0) << run.process->Log();
 
-  // The game's output and its temporary folder are there, nothing else.
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(home.path())) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"config.log", "tmp"}));
+  if (c.saved) {
+    EXPECT_EQ(testsupport::ReadFile(config + "/" + kPrefsName), "0010");
+  } else {
+    // The game's output and its temporary folder are there, nothing else.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(home.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"config.log", "tmp"}));
+  }
   EXPECT_EQ(SettingsNamesIn(home.File("tmp")), std::vector<std::string>{});
 }
+
+// The settings file's path takes the folder's, a "/" and the name; the
+// system holds PATH_MAX bytes with the closing zero.
+constexpr size_t kFileNameBytes = sizeof kPrefsFileName - 1;
+INSTANTIATE_TEST_SUITE_P(Paths, LongConfigPath,
+                         ::testing::Values(LongConfig{"MoreThanAnyPath", 5000, false},
+                                           LongConfig{"OneByteTooManyForTheFile", PATH_MAX - 1 - kFileNameBytes,
+                                                      false},
+                                           LongConfig{"JustRoomForTheFile", PATH_MAX - 2 - kFileNameBytes, true}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -11,7 +11,7 @@
 #include "engine/Media.h"
 #include "engine/SoundPlayer.h"
 #include "framework/Application.h"
-#include "tests/engine/Fixtures.h"
+#include "tests/support/EngineFixtures.h"
 
 namespace fixtures {
 
@@ -80,9 +80,9 @@ class BoardHarness {
   // `withSounds` is false.
   explicit BoardHarness(bool withSounds = true) {
     if (withSounds) {
-      res.Write("PushSnd.wav", MakeWav(300));
-      res.Write("BlockSnd.wav", MakeWav(400));
-      res.Write("CompleteSnd.wav", MakeWav(500));
+      res.Write("PushSnd.wav", testsupport::MakeWav(300));
+      res.Write("BlockSnd.wav", testsupport::MakeWav(400));
+      res.Write("CompleteSnd.wav", testsupport::MakeWav(500));
     }
     appl->ItsSoundPlayer = fw::New<LoggingPlayer>(&log);
     fw::RuntimeRegisterAppObject(appl);
@@ -114,8 +114,8 @@ class BoardHarness {
     return out;
   }
 
-  ResourcesFolder res;
-  SoundRecorder rec;
+  testsupport::ResourcesFolder res;
+  testsupport::SoundRecorder rec;
   std::vector<std::string> log;
   std::function<void()> onEvent;
   fw::Ref<Appl> appl = fw::New<Appl>();

@@ -353,7 +353,7 @@ TEST(Board, StaysAPermutationUnderRandomCallSequences) {
 TEST(Board, PatternChoice) {
   BoardHarness h;
   for (int n = 0; n < 4; ++n)
-    h.res.Write("Tile" + std::to_string(n) + "Pict.png", fixtures::SolidPng(192 + n, 192, fw::RGB(n, n, n)));
+    h.res.Write("Tile" + std::to_string(n) + "Pict.png", testsupport::SolidPng(192 + n, 192, fw::RGB(n, n, n)));
   h.Open();
   EXPECT_EQ(h.board->RefBlockPictIndex(), -1);
   struct Case {

@@ -9,9 +9,9 @@
 #include "app/App.h"
 #include "engine/Media.h"
 #include "framework/Application.h"
-#include "tests/engine/Fixtures.h"
+#include "tests/support/EngineFixtures.h"
 
-using fixtures::ResourcesFolder;
+using testsupport::ResourcesFolder;
 
 namespace {
 
@@ -64,9 +64,9 @@ size_t Frames(const fw::Ref<fw::Sound>& s) { return s->Data()->samples.size() / 
 TEST(Media, EveryAccessorLoadsItsOwnFileOnceAndSharesIt) {
   ResourcesFolder res;
   for (size_t i = 0; i < Pictures().size(); ++i)
-    res.Write(Pictures()[i].file, fixtures::SolidPng(static_cast<int>(i) + 1, 3, fw::RGB(10, 20, 30)));
+    res.Write(Pictures()[i].file, testsupport::SolidPng(static_cast<int>(i) + 1, 3, fw::RGB(10, 20, 30)));
   for (size_t i = 0; i < Sounds().size(); ++i)
-    res.Write(Sounds()[i].file, fixtures::MakeWav(100 * (static_cast<int>(i) + 1)));
+    res.Write(Sounds()[i].file, testsupport::MakeWav(100 * (static_cast<int>(i) + 1)));
 
   for (size_t i = 0; i < Pictures().size(); ++i) {
     SCOPED_TRACE(Pictures()[i].file);
@@ -95,8 +95,8 @@ TEST(Media, MissingSoundStaysMissingButMissingPictureLoadsOnceAdded) {
   EXPECT_FALSE(PushSnd());
   EXPECT_FALSE(BackPict());
 
-  res.Write("PushSnd.wav", fixtures::MakeWav(200));
-  res.Write("BackPict.png", fixtures::SolidPng(236, 216, fw::RGB(1, 2, 3)));
+  res.Write("PushSnd.wav", testsupport::MakeWav(200));
+  res.Write("BackPict.png", testsupport::SolidPng(236, 216, fw::RGB(1, 2, 3)));
   EXPECT_FALSE(PushSnd());
   auto back = BackPict();
   ASSERT_TRUE(back);
@@ -104,7 +104,7 @@ TEST(Media, MissingSoundStaysMissingButMissingPictureLoadsOnceAdded) {
   EXPECT_EQ(back->Graphics()->Pixel(100, 100), fw::RGB(1, 2, 3));
 
   // A sound that loaded on its first call is unaffected by the other's fate.
-  res.Write("BlockSnd.wav", fixtures::MakeWav(200));
+  res.Write("BlockSnd.wav", testsupport::MakeWav(200));
   EXPECT_TRUE(BlockSnd());
 }
 
@@ -116,8 +116,8 @@ TEST(Media, MissingResourcesFolderGivesNilAndAPictureIsFoundLater) {
   EXPECT_FALSE(IconPict());
 
   std::filesystem::create_directory(folder);
-  testsupport::WriteFile(folder + "/IconPict.png", fixtures::SolidPng(32, 32, fw::RGB(0, 0, 255)));
-  testsupport::WriteFile(folder + "/SilenceSnd.wav", fixtures::MakeWav(100));
+  testsupport::WriteFile(folder + "/IconPict.png", testsupport::SolidPng(32, 32, fw::RGB(0, 0, 255)));
+  testsupport::WriteFile(folder + "/SilenceSnd.wav", testsupport::MakeWav(100));
   EXPECT_TRUE(IconPict());
   EXPECT_FALSE(SilenceSnd());
   fw::SetResourcesFolder("");
@@ -125,8 +125,8 @@ TEST(Media, MissingResourcesFolderGivesNilAndAPictureIsFoundLater) {
 
 TEST(Media, DamagedFilesGiveNilWithoutHarm) {
   ResourcesFolder res;
-  const std::string png = fixtures::SolidPng(64, 64, fw::RGB(9, 9, 9));
-  const std::string wav = fixtures::MakeWav(1000);
+  const std::string png = testsupport::SolidPng(64, 64, fw::RGB(9, 9, 9));
+  const std::string wav = testsupport::MakeWav(1000);
   res.Write("BackPict.png", "");                                     // zero bytes
   res.Write("IconPict.png", "this is plain text, not a picture");    // not a PNG
   res.Write("PushPict.png", png.substr(0, 20));                      // cut inside the header
@@ -157,7 +157,7 @@ TEST(Media, ButtonCursorIsTriedUntilFoundAndThenKept) {
 
   EXPECT_FALSE(ButtonCursor());  // no resource file
   EXPECT_FALSE(ButtonCursor());
-  res.Write("Application.rsrc", fixtures::MakeResourceFile(168));
+  res.Write("Application.rsrc", testsupport::MakeResourceFile(168));
   auto cursor = ButtonCursor();
   ASSERT_TRUE(cursor);
   res.Remove("Application.rsrc");
@@ -171,7 +171,7 @@ TEST(Media, ButtonCursorIsNilWhenTheResourceFileLacksCursor168) {
   ResourcesFolder res;
   auto appl = fw::New<Appl>();
   fw::RuntimeRegisterAppObject(appl);
-  res.Write("Application.rsrc", fixtures::MakeResourceFile(200));
+  res.Write("Application.rsrc", testsupport::MakeResourceFile(200));
   EXPECT_FALSE(ButtonCursor());
   EXPECT_FALSE(ButtonCursor());
   fw::RuntimeRegisterAppObject(nullptr);
@@ -181,9 +181,9 @@ TEST(Media, ReleaseLetsGoOfSoundsAndCursorButKeepsPictures) {
   ResourcesFolder res;
   auto appl = fw::New<Appl>();
   fw::RuntimeRegisterAppObject(appl);
-  for (const auto& s : Sounds()) res.Write(s.file, fixtures::MakeWav(100));
-  res.Write("Application.rsrc", fixtures::MakeResourceFile(168));
-  res.Write("Tile1Pict.png", fixtures::SolidPng(192, 192, fw::RGB(0, 255, 0)));
+  for (const auto& s : Sounds()) res.Write(s.file, testsupport::MakeWav(100));
+  res.Write("Application.rsrc", testsupport::MakeResourceFile(168));
+  res.Write("Tile1Pict.png", testsupport::SolidPng(192, 192, fw::RGB(0, 255, 0)));
 
   std::vector<std::weak_ptr<fw::Sound>> sounds;
   for (const auto& s : Sounds()) sounds.push_back(s.get());

@@ -6,7 +6,7 @@
 
 #include "engine/PeriodicTimer.h"
 #include "framework/Testing.h"
-#include "tests/engine/Fixtures.h"
+#include "tests/support/EngineFixtures.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ class ClockHarness {
     return out;
   }
 
-  fixtures::FakeClock clock;
+  testsupport::FakeClock clock;
   fw::Ref<ClockProbe> timer = fw::New<ClockProbe>();
   std::vector<Action> actions;
   double handlerMs = 0;
@@ -91,7 +91,7 @@ TEST(PeriodicTimer, StartCorrectsTheSettings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.period) + "/" + std::to_string(c.interval) + (c.lowLoad ? " low" : ""));
-    fixtures::FakeClock clock;
+    testsupport::FakeClock clock;
     auto t = fw::New<ClockProbe>();
     t->Setup(c.period, c.interval);
     t->SetLowLoadMode(c.lowLoad);
@@ -360,7 +360,7 @@ class TriggerProbe : public PeriodicTimer {
 
 // Runs the event loop until the thread has read the clock a few more times
 // (each pass of its loop reads it once) or has ended, or a second has gone by.
-void LetThreadRun(const fixtures::FakeClock& clock, const fw::Ref<PeriodicThread>& thread) {
+void LetThreadRun(const testsupport::FakeClock& clock, const fw::Ref<PeriodicThread>& thread) {
   const int before = clock.reads;
   for (int i = 0; i < 1000 && clock.reads < before + 5; ++i) {
     fw::testing::ProcessEvents(1);
@@ -371,7 +371,7 @@ void LetThreadRun(const fixtures::FakeClock& clock, const fw::Ref<PeriodicThread
 }  // namespace
 
 TEST(PeriodicThread, TriggersAfter15msThenEachMillisecondAndAtOnceWhenTheClockGoesBack) {
-  fixtures::FakeClock clock;
+  testsupport::FakeClock clock;
   auto t = fw::New<TriggerProbe>();
   t->Setup(16, 80);
   t->SetThreadMode(true);
@@ -409,7 +409,7 @@ TEST(PeriodicThread, TriggersAfter15msThenEachMillisecondAndAtOnceWhenTheClockGo
 }
 
 TEST(PeriodicThread, RestartWhileWindingDownKeepsPollingAndAnEarlyStopIsKept) {
-  fixtures::FakeClock clock;
+  testsupport::FakeClock clock;
   auto t = fw::New<TriggerProbe>();
   t->Setup(16, 80);
   t->SetThreadMode(true);
@@ -445,7 +445,7 @@ TEST(PeriodicThread, AClockInThreadModeAndItsThreadAreFreedWhenTheClockIsDropped
   enum class Before { NeverStarted, StoppedAndUnwound, StillRunning };
   for (Before before : {Before::NeverStarted, Before::StoppedAndUnwound, Before::StillRunning}) {
     SCOPED_TRACE(static_cast<int>(before));
-    fixtures::FakeClock clock;
+    testsupport::FakeClock clock;
     auto t = fw::New<TriggerProbe>();
     t->Setup(16, 80);
     t->SetThreadMode(true);

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/SoundPlayer.h"
-#include "tests/engine/Fixtures.h"
+#include "tests/support/EngineFixtures.h"
 
-using fixtures::NamedSound;
+using testsupport::NamedSound;
 
 namespace {
 
@@ -79,7 +79,7 @@ TEST(SoundPlayerQueue, KeepsSixteenAndDropsTheSeventeenthWhateverItsPriority) {
   EXPECT_EQ(slots.front(), "s0:2");
   EXPECT_EQ(slots.back(), "s15:2");
 
-  fixtures::SoundRecorder rec;
+  testsupport::SoundRecorder rec;
   p.PlayQueue();
   EXPECT_EQ(rec.entries().size(), 16u);
   EXPECT_EQ(p.Bound(), -1);
@@ -87,7 +87,7 @@ TEST(SoundPlayerQueue, KeepsSixteenAndDropsTheSeventeenthWhateverItsPriority) {
 }
 
 TEST(SoundPlayerPlayQueue, PlainModeStartsTheWholeQueueInSlotOrder) {
-  fixtures::SoundRecorder rec;
+  testsupport::SoundRecorder rec;
   QueueProbe p;
   p.SetVolume(2);
   PushAll(p, {{"low", 1}, {"a", 5}, {"b", 5}, {"top", 8}, {"mid", 3}});
@@ -107,7 +107,7 @@ TEST(SoundPlayerPlayQueue, PlainModeStartsTheWholeQueueInSlotOrder) {
 }
 
 TEST(SoundPlayerPlayQueue, PriorityModePlaysUrgentDropsMinorAndCarriesTheMiddle) {
-  fixtures::SoundRecorder rec;
+  testsupport::SoundRecorder rec;
   QueueProbe p;
   p.SetPriorityMode(true);
   PushAll(p, {{"p8", 8}, {"p7", 7}, {"p5a", 5}, {"p5b", 5}, {"p3", 3}});
@@ -159,7 +159,7 @@ TEST(SoundPlayerVolume, LevelsCodesAndMute) {
       {4, true, 25, 4, "E"},  {5, true, 17, 5, "F"}, {6, true, 12, 6, "G"},  {7, true, 8, 7, "H"},
       {8, true, 6, 8, "I"},   {9, false, 0, 9, "0"}, {12, false, 0, 9, "0"}, {-1, false, 0, 9, "0"},
   };
-  fixtures::SoundRecorder rec;
+  testsupport::SoundRecorder rec;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index);
     QueueProbe p;
@@ -211,8 +211,8 @@ TEST(SoundPlayerVolume, SetEnableFalseGivesIndex99AndSavesAsMute) {
 }
 
 TEST(SoundPlayerPlay, MutedQueueEmptiesSilentlyAndRecordsNoTime) {
-  fixtures::FakeClock clock;
-  fixtures::SoundRecorder rec;
+  testsupport::FakeClock clock;
+  testsupport::SoundRecorder rec;
   QueueProbe p;
   clock.now = 5000;
   p.Play(NamedSound("before"));
@@ -230,8 +230,8 @@ TEST(SoundPlayerPlay, MutedQueueEmptiesSilentlyAndRecordsNoTime) {
 }
 
 TEST(SoundPlayerIdle, PlaysIdleSoundStrictlyAfterTheQuietInterval) {
-  fixtures::FakeClock clock;
-  fixtures::SoundRecorder rec;
+  testsupport::FakeClock clock;
+  testsupport::SoundRecorder rec;
   QueueProbe p;
   p.SetSacrifice(NamedSound("idle"), 10);
 
@@ -266,8 +266,8 @@ TEST(SoundPlayerIdle, PlaysIdleSoundStrictlyAfterTheQuietInterval) {
 }
 
 TEST(SoundPlayerIdle, NoIdleSoundNeverReadsTheClockAndIntervalZeroPlaysEveryTick) {
-  fixtures::FakeClock clock;
-  fixtures::SoundRecorder rec;
+  testsupport::FakeClock clock;
+  testsupport::SoundRecorder rec;
   QueueProbe p;
   clock.now = 50'000'000;
   for (int i = 0; i < 5; ++i) p.PlayQueue();
@@ -290,8 +290,8 @@ TEST(SoundPlayerIdle, NoIdleSoundNeverReadsTheClockAndIntervalZeroPlaysEveryTick
 }
 
 TEST(SoundPlayerIdle, WhileMutedTheIdleTestPassesButNothingSounds) {
-  fixtures::FakeClock clock;
-  fixtures::SoundRecorder rec;
+  testsupport::FakeClock clock;
+  testsupport::SoundRecorder rec;
   QueueProbe p;
   p.SetSacrifice(NamedSound("idle"), 10);
   p.SetVolume(9);

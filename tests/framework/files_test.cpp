@@ -19,12 +19,12 @@
 #include "framework/Files.h"
 #include "framework/FolderItem.h"
 #include "framework/Strings.h"
-#include "tests/framework/FileFixtures.h"
+#include "tests/support/FileFixtures.h"
 #include "tests/support/TestSupport.h"
 
 using namespace fw;
-using filefixtures::Attribute;
-using filefixtures::Mode;
+using testsupport::Attribute;
+using testsupport::Mode;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
@@ -48,7 +48,7 @@ int32_t Exchange(const Ref<FolderItem>& a, const Ref<FolderItem>& b) {
 
 class Files : public ::testing::Test {
  protected:
-  filefixtures::Folders folders;
+  testsupport::Folders folders;
 };
 
 TEST_F(Files, PreferencesFolderFollowsXdgAndIsMadeWhenMissing) {
@@ -84,26 +84,38 @@ std::string PathOfLength(std::string base, size_t length) {
 
 TEST_F(Files, APreferencesFolderThatCannotExistWholeIsNeverBegun) {
   const std::string top = folders.dir.File("home");
+  // A file name of 11 bytes in 5 characters: the bounds count bytes.
+  const std::string file = "Prefs設定";
   struct Case {
-    std::string name, path;
-    bool made;
+    std::string name, path, file;
+    bool existing, made;
   } cases[] = {
-      {"a path of the most bytes", PathOfLength(top, PATH_MAX - 1), true},
-      {"one byte more", PathOfLength(top, PATH_MAX), false},
-      {"some 5,000 bytes", PathOfLength(top, 5000), false},
-      {"a name of the most bytes", top + "/x/" + std::string(NAME_MAX, 'n') + "/config", true},
-      {"a name of one byte more", top + "/x/" + std::string(NAME_MAX + 1, 'n') + "/config", false},
+      {"a path of the most bytes", PathOfLength(top, PATH_MAX - 1), "", false, true},
+      {"one byte more", PathOfLength(top, PATH_MAX), "", false, false},
+      {"some 5,000 bytes", PathOfLength(top, 5000), "", false, false},
+      {"a name of the most bytes", top + "/x/" + std::string(NAME_MAX, 'n') + "/config", "", false, true},
+      {"a name of one byte more", top + "/x/" + std::string(NAME_MAX + 1, 'n') + "/config", "", false, false},
+      {"a file's path of the most bytes", PathOfLength(top, PATH_MAX - 2 - file.size()), file, false, true},
+      {"a file's path of one byte more", PathOfLength(top, PATH_MAX - 1 - file.size()), file, false, false},
+      {"a folder of the most bytes with a file", PathOfLength(top, PATH_MAX - 1), file, false, false},
+      {"a file name of the most bytes", top + "/config", std::string(NAME_MAX, 'f'), false, true},
+      {"a file name of one byte more", top + "/config", std::string(NAME_MAX + 1, 'f'), false, false},
+      {"an existing folder without room for the file", PathOfLength(top, PATH_MAX - 1 - file.size()), file, true,
+       false},
   };
   SetPreferencesFolder("");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(top);
+    if (c.existing) fs::create_directories(c.path);
     setenv("XDG_CONFIG_HOME", c.path.c_str(), 1);
-    const auto prefs = SpecialFolder::Preferences();
+    const auto prefs = SpecialFolder::Preferences(c.file);
     EXPECT_EQ(static_cast<bool>(prefs), c.made);
     if (c.made) {
       EXPECT_EQ(prefs->NativePath(), c.path);
       EXPECT_TRUE(prefs->Directory());
+    } else if (c.existing) {
+      EXPECT_TRUE(fs::is_directory(c.path));
     } else {
       // Not even the first of its folders.
       EXPECT_FALSE(fs::exists(top));
@@ -228,9 +240,9 @@ TEST_F(Files, ALockedFileIsMadeOnlyUnderAFreeNameAndFollowsNoLink) {
 TEST_F(Files, ALockedFileIsLockedOrWhereNoLockCanBeHadMadeUnlocked) {
   // Where the file system gives no locks the file is made all the same,
   // and its name is still its own.
-  for (int32_t answer : filefixtures::kLockAnswers) {
+  for (int32_t answer : testsupport::kLockAnswers) {
     SCOPED_TRACE(answer);
-    filefixtures::LocksAnswer(answer);
+    testsupport::LocksAnswer(answer);
     const std::string name = "file" + std::to_string(answer);
     int32_t error = 0;
     const Ref<LockedFile> made = LockedFile::Create(Item(folders.Prefs(name)), error);
@@ -248,7 +260,7 @@ TEST_F(Files, ALockedFileIsLockedOrWhereNoLockCanBeHadMadeUnlocked) {
   }
   // A lock that another process holds on the new file: its name counts as
   // taken.
-  filefixtures::LocksAnswer(EWOULDBLOCK);
+  testsupport::LocksAnswer(EWOULDBLOCK);
   int32_t error = 0;
   EXPECT_FALSE(LockedFile::Create(Item(folders.Prefs("held")), error));
   EXPECT_EQ(error, EEXIST);
@@ -313,7 +325,7 @@ TEST_F(Files, MemoryBlockHoldsNumbersInHostOrderAndChecksBounds) {
 
 TEST_F(Files, CodesAreKeptAsAttributesWithTheFile) {
   const std::string path = folders.Prefs("f");
-  if (!filefixtures::FilesystemKeepsAttributes(folders.Prefs()))
+  if (!testsupport::FilesystemKeepsAttributes(folders.Prefs()))
     GTEST_SKIP() << "this filesystem keeps no user attributes";
   WriteFile(path, "0010");
   auto item = Item(path);
@@ -360,7 +372,7 @@ TEST_F(Files, AFileWithoutCodesTakesThoseOfTheDeclaredTypeItsNameMatches) {
     EXPECT_EQ(Item(folders.Prefs(c.name))->MacCreator(), c.creator) << c.name;
   }
 
-  if (filefixtures::FilesystemKeepsAttributes(folders.Prefs())) {
+  if (testsupport::FilesystemKeepsAttributes(folders.Prefs())) {
     // Codes of its own, even one of the two, make a file someone else's.
     auto foreign = Item(folders.Prefs("Settings"));
     foreign->MacCreator("ttxt");
@@ -538,7 +550,7 @@ TEST_F(Files, VolumeAndFolderNumbersAreStableForTheRun) {
 TEST_F(Files, ExchangeSwapsContentsAndAttributes) {
   WriteFile(folders.Prefs("base"), "old");
   WriteFile(folders.Tmp("shadow"), "new");
-  const bool attributes = filefixtures::FilesystemKeepsAttributes(folders.Prefs());
+  const bool attributes = testsupport::FilesystemKeepsAttributes(folders.Prefs());
   if (attributes) Item(folders.Tmp("shadow"))->MacType("PREF");
   auto base = Item(folders.Prefs("base"));
   auto shadow = Item(folders.Tmp("shadow"));

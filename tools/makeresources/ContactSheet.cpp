@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Art.h"
+#include "engine/PushFrame.h"
 
 using namespace art;
 using namespace layout;
@@ -33,16 +34,19 @@ QImage ComposeWindow(const std::vector<NamedPicture>& pics, const Frame& f) {
   {
     QPainter b(&board);
     const QImage tiles = FindPicture(pics, QString("Tile%1Pict").arg(f.pattern));
+    // Drawn by the board's own rule for a push.
+    const int32_t phase = f.kickRow >= 0 ? pushframe::kRowSlides : pushframe::kIdle;
     for (int y = 0; y < kBoardSize; ++y) {
       for (int x = 0; x < kBoardSize; ++x) {
         const int n = kBoardSize * y + x;  // solved: every tile at home
-        const int dx = (y == f.kickRow) ? -kStepPixels * f.slide : 0;
-        b.drawImage(QPoint(kCell * x + kBoardOrigin + dx, kCell * y + kBoardOrigin), tiles,
+        const pushframe::TileShift tile = pushframe::TileAt(phase, f.slide, f.kickRow, x, y);
+        if (!tile.drawn) continue;
+        b.drawImage(QPoint(kCell * x + kBoardOrigin + tile.dx, kCell * y + kBoardOrigin + tile.dy), tiles,
                     QRect(kCell * (n % kBoardSize), kCell * (n / kBoardSize), kCell, kCell));
       }
     }
-    if (f.kickRow >= 0) {
-      b.drawImage(QPoint(kPushMarkerX - kStepPixels * f.slide, kCell * f.kickRow + kBoardOrigin),
+    if (phase == pushframe::kRowSlides) {
+      b.drawImage(QPoint(pushframe::PushMarkerX(f.slide), kCell * f.kickRow + kBoardOrigin),
                   FindPicture(pics, "PushPict"));
     }
   }

@@ -1,6 +1,6 @@
-// Fixtures of the engine tests: resource files written into a temporary
-// folder, sounds made in memory, a clock and a sound output under the
-// test's control.
+// Fixtures of the engine tests and the benchmarks: resource files written
+// into a temporary folder, sounds made in memory, a clock and a sound
+// output under the test's control.
 #pragma once
 
 #include <algorithm>
@@ -18,7 +18,7 @@
 #include "framework/Time.h"
 #include "tests/support/TestSupport.h"
 
-namespace fixtures {
+namespace testsupport {
 
 // ---- PNG: 8-bit RGB, stored (uncompressed) deflate blocks.
 
@@ -108,7 +108,7 @@ inline std::string SolidPng(int width, int height, fw::Color c) {
 inline std::string MakeWav(int frames, int sampleRate = 44100) {
   std::vector<int16_t> samples;
   for (int i = 0; i < frames; ++i) samples.push_back(static_cast<int16_t>((i % 64) * 100));
-  return testsupport::WaveFile(sampleRate, 1, 16, samples);
+  return WaveFile(sampleRate, 1, 16, samples);
 }
 
 // ---- The application's resource file with one 'CURS' resource.
@@ -143,14 +143,12 @@ class ResourcesFolder {
  public:
   ResourcesFolder() { fw::SetResourcesFolder(dir_.path()); }
   ~ResourcesFolder() { fw::SetResourcesFolder(""); }
-  void Write(const std::string& name, const std::string& bytes) const {
-    testsupport::WriteFile(dir_.File(name), bytes);
-  }
+  void Write(const std::string& name, const std::string& bytes) const { WriteFile(dir_.File(name), bytes); }
   void Remove(const std::string& name) const { std::remove(dir_.File(name).c_str()); }
   const std::string& path() const { return dir_.path(); }
 
  private:
-  testsupport::TempDir dir_;
+  TempDir dir_;
 };
 
 // ---- A clock under the test's control, in force while the object lives.
@@ -191,4 +189,4 @@ class SoundRecorder {
   std::shared_ptr<fw::RecordingSoundOutput> out_;
 };
 
-}  // namespace fixtures
+}  // namespace testsupport

@@ -1,6 +1,6 @@
-// Fixtures of the file tests: a preferences folder and a system temporary
-// folder of the test's own, small filesystems mounted for the test alone,
-// and direct looks at what lies on the disk.
+// Fixtures of the file tests (the framework's and the application's): a
+// preferences folder and a system temporary folder of the test's own, small
+// filesystems mounted for the test alone, and direct looks at the disk.
 #pragma once
 
 #include <sys/stat.h>
@@ -20,7 +20,7 @@
 #include "framework/FolderItem.h"
 #include "tests/support/TestSupport.h"
 
-namespace filefixtures {
+namespace testsupport {
 
 // A temporary folder with "prefs" as the preferences folder and "tmp" as
 // the system's temporary folder (TMPDIR), so that parallel tests never meet
@@ -54,18 +54,18 @@ class Folders {
   }
 
   // Mounts a filesystem of that type at the folder (made when missing), for
-  // this test alone (see testsupport::Mounts). Gives the reason when that
+  // this test alone (see Mounts). Gives the reason when that
   // is not allowed here.
   std::string Mount(const std::string& where, const char* type, const char* options) {
     return mounts_.Mount(where, type, options);
   }
 
-  testsupport::TempDir dir;
+  TempDir dir;
 
  private:
   std::optional<std::string> oldTmp_;
   // After the folders, so that a mount leaves before they are removed.
-  testsupport::Mounts mounts_;
+  Mounts mounts_;
 };
 
 // How flock answers: 0 where the file system gives locks, then the answers
@@ -89,7 +89,7 @@ inline std::optional<std::string> Attribute(const std::string& path, const char*
 
 inline bool FilesystemKeepsAttributes(const std::string& folder) {
   const std::string probe = folder + "/.attribute-probe";
-  testsupport::WriteFile(probe, "");
+  WriteFile(probe, "");
   const bool ok = setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
   unlink(probe.c_str());
   return ok;
@@ -110,4 +110,4 @@ inline std::vector<std::string> Names(const std::string& folder) {
   return names;
 }
 
-}  // namespace filefixtures
+}  // namespace testsupport
