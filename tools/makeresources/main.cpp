@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QRgb>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -32,9 +33,26 @@ bool WriteBytes(const QString& path, const QByteArray& bytes) {
   return true;
 }
 
+// PNG stores straight alpha. Qt's own conversion from premultiplied pixels
+// uses the processor's approximate reciprocal where it has SSE4.1, whose
+// result differs between processors, so a channel that lands exactly on a
+// half (such as 31 * 255 / 102 = 77.5) rounds down on some machines and up
+// on others. qUnpremultiply is integer arithmetic and rounds halves up
+// everywhere.
+QImage StraightAlpha(const QImage& image) {
+  if (image.format() != QImage::Format_ARGB32_Premultiplied) return image;
+  QImage straight = image;
+  straight.reinterpretAsFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < straight.height(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(straight.scanLine(y));
+    for (int x = 0; x < straight.width(); ++x) line[x] = qUnpremultiply(line[x]);
+  }
+  return straight;
+}
+
 bool WritePng(const QString& path, const QImage& image) {
   QImageWriter writer(path, "png");
-  if (!writer.write(image)) {
+  if (!writer.write(StraightAlpha(image))) {
     std::fprintf(stderr, "makeresources: cannot write %s: %s\n", qPrintable(path),
                  qPrintable(writer.errorString()));
     return false;
