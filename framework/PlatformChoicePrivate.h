@@ -1,0 +1,50 @@
+// The choice of the platform at start, before the platform is asked: from
+// the environment, the platform plugins installed and the displays that
+// answer. The run time gives it the process's environment and the real
+// probes; a test gives it its own. Plain C++; seen by framework .cpp files
+// and the choice's unit test.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace fw::platform {
+
+// What the choice reads of the environment.
+struct Environment {
+  std::string display;         // DISPLAY
+  std::string waylandDisplay;  // WAYLAND_DISPLAY
+  std::string sessionType;     // XDG_SESSION_TYPE
+  std::string requested;       // QT_QPA_PLATFORM
+};
+
+// How the choice finds out what is installed and what answers. A display's
+// probe may block; it runs on a thread of its own and is given up on after
+// `answerTime`.
+struct Probes {
+  std::function<bool(const std::string& name)> pluginInstalled;
+  std::function<bool(const std::string& display)> xServerAnswers;
+  std::function<bool(const std::string& socket)> waylandCompositorAnswers;
+  std::chrono::milliseconds answerTime{5000};
+};
+
+struct Choice {
+  std::string platform;  // as it is named to the platform
+  std::string missing;   // why there is none: what cannot be used
+};
+
+// The first of the platforms `requested` names that can be used, then
+// Wayland where the session is one, then X. A platform is used where its
+// plugin is installed and its display, if it needs one, answers; one that
+// needs no display is taken as named. Each display is probed at most once,
+// and one that a later rule may need is probed alongside the display
+// waited for once that one is slow to answer, so the choice waits about
+// `answerTime` at most.
+Choice ChoosePlatform(const Environment& env, const Probes& probes);
+
+// The process's environment, and the probes of this system.
+Environment ProcessEnvironment();
+Probes SystemProbes();
+
+}  // namespace fw::platform
