@@ -1,5 +1,5 @@
 // The run time: the platform application, started on the platform chosen
-// (framework/PlatformChoice.cpp), the event
+// (framework/PlatformChoice.cpp) and with no bus of its own, the event
 // filter that follows the pointer and catches menu shortcuts, the guarded
 // entry into program code,
 // quitting in order (also on SIGTERM, SIGINT and SIGHUP, and when another
@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <typeinfo>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -122,6 +123,26 @@ bool PlatformGivenByArguments(int argc, char** argv) {
     if (argv[i] != nullptr && (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0))
       return true;
   return false;
+}
+
+// The platform uses the session bus for what it offers through it (a global
+// menu bar, accessibility). Where the session names no bus, the bus library
+// would start one of its own that outlives the game (and that connects to
+// the X server first, however long it takes to answer); the platform is
+// given an address that no library opens instead, and so finds no bus. The
+// game's menu bars belong to its windows: the platform is not even asked
+// for a global one.
+void OpenNoBusOfOurOwn() {
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address != nullptr && address[0] != '\0') return;
+  // The session's bus where the bus library looks for it without an address.
+  const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+  struct stat bus {};
+  if (runtimeDir != nullptr && runtimeDir[0] != '\0' &&
+      stat((std::string(runtimeDir) + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode))
+    return;
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
 bool OnMainThread() {
@@ -316,6 +337,7 @@ void RuntimeInit(int argc, char** argv) {
   const std::optional<std::string> requested = given != nullptr ? std::optional<std::string>(given) : std::nullopt;
   const bool rename = !platform.empty() && platform != requested.value_or("");
   if (rename) setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+  OpenNoBusOfOurOwn();
   s.app = new QApplication(s.argc, argv);
   if (rename) {
     if (requested)
