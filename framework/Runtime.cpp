@@ -236,10 +236,12 @@ class WindowDestroyedFilter : public QAbstractNativeEventFilter {
 };
 
 void OnSignal(int) {
+  const int savedErrno = errno;  // the code it interrupted may be about to read it
   const char byte = 1;
   if (State().signalPipe[1] >= 0) {
     [[maybe_unused]] ssize_t n = write(State().signalPipe[1], &byte, 1);
   }
+  errno = savedErrno;
 }
 
 constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
