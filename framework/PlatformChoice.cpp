@@ -31,12 +31,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a display that is waited for may take before the displays that a
-// later rule may need are probed alongside it. Long enough that a display
-// that answers spares the others a connection (an X server started on
-// demand is not started for nothing).
-constexpr auto kAlongsideAfter = std::chrono::milliseconds(250);
-
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
@@ -156,7 +150,7 @@ Choice ChoosePlatform(const Environment& env, const Probes& probes) {
     bool usable = true;
     if (rule.needs != Needs::kNothing) {
       DisplayProbe& probe = probeOf(rule.needs);
-      std::optional<bool> answer = probe.AnswerBy(Clock::now() + kAlongsideAfter);
+      std::optional<bool> answer = probe.AnswerBy(Clock::now() + probes.alongsideAfter);
       if (!answer) {
         for (size_t j = k + 1; j < rules.size(); ++j)
           if (rules[j].needs != Needs::kNothing && rules[j].needs != rule.needs && canProbe(rules[j]))

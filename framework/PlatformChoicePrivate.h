@@ -21,12 +21,16 @@ struct Environment {
 
 // How the choice finds out what is installed and what answers. A display's
 // probe may block; it runs on a thread of its own and is given up on after
-// `answerTime`.
+// `answerTime`. A display that a later rule may need is probed alongside
+// the one waited for once that one has not answered in `alongsideAfter`:
+// long enough that a display that answers spares the others a connection
+// (an X server started on demand is not started for nothing).
 struct Probes {
   std::function<bool(const std::string& name)> pluginInstalled;
   std::function<bool(const std::string& display)> xServerAnswers;
   std::function<bool(const std::string& socket)> waylandCompositorAnswers;
   std::chrono::milliseconds answerTime{5000};
+  std::chrono::milliseconds alongsideAfter{250};
 };
 
 struct Choice {
@@ -38,9 +42,8 @@ struct Choice {
 // Wayland where the session is one, then X. A platform is used where its
 // plugin is installed and its display, if it needs one, answers; one that
 // needs no display is taken as named. Each display is probed at most once,
-// and one that a later rule may need is probed alongside the display
-// waited for once that one is slow to answer, so the choice waits about
-// `answerTime` at most.
+// and the probes overlap, so the choice waits little more than
+// `answerTime`.
 Choice ChoosePlatform(const Environment& env, const Probes& probes);
 
 // The process's environment, and the probes of this system.
