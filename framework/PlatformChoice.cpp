@@ -1,10 +1,13 @@
 // The choice of the platform, and the probes it runs on this system: the
 // platform plugins' descriptions, an X connection, a Wayland sync.
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLibraryInfo>
 #include <QPluginLoader>
+#include <QSettings>
+#include <QStringList>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -251,20 +254,43 @@ bool WaylandCompositorAnswers(const std::string& name, std::chrono::milliseconds
   return answered;
 }
 
+// The platform's plugin folder as the platform finds it once it runs: a
+// qt6.conf or qt.conf beside the executable may move it (its Prefix taken
+// from the executable's folder, its Plugins from the Prefix). The platform
+// reads that file only once its application object exists, after the
+// choice, so it is read here.
+std::string PluginsFolder(const std::string& exeFolder) {
+  for (const char* name : {"/qt6.conf", "/qt.conf"}) {
+    const QString path = QString::fromStdString(exeFolder + name);
+    if (!QFileInfo::exists(path)) continue;
+    QSettings conf(path, QSettings::IniFormat);
+    const QStringList groups = conf.childGroups();
+    if (groups.contains("Platforms") && !groups.contains("Paths")) break;
+    const QString prefix = conf.value("Paths/Prefix", ".").toString();
+    const QString plugins = conf.value("Paths/Plugins", "plugins").toString();
+    if (!QDir::isRelativePath(plugins)) return QDir::cleanPath(plugins).toStdString();
+    const QString base = QDir::isRelativePath(prefix) ? QString::fromStdString(exeFolder) + "/" + prefix : prefix;
+    return QDir::cleanPath(base + "/" + plugins).toStdString();
+  }
+  return QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString();
+}
+
 // Whether a platform plugin of that name is installed where the platform
 // looks for one. Only the plugins' descriptions are read; none is loaded.
 bool PlatformPluginInstalled(const std::string& name) {
-  std::vector<std::string> folders;
-  if (!Env("QT_QPA_PLATFORM_PLUGIN_PATH").empty()) folders.push_back(Env("QT_QPA_PLATFORM_PLUGIN_PATH"));
-  for (const std::string& folder : Split(Env("QT_PLUGIN_PATH"), ':'))
-    if (!folder.empty()) folders.push_back(folder + "/platforms");
-  folders.push_back(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platforms");
+  std::string exeFolder;
   char exe[4096];
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n > 0) {
     const std::string self(exe, static_cast<size_t>(n));
-    folders.push_back(self.substr(0, self.rfind('/')) + "/platforms");
+    exeFolder = self.substr(0, self.rfind('/'));
   }
+  std::vector<std::string> folders;
+  if (!Env("QT_QPA_PLATFORM_PLUGIN_PATH").empty()) folders.push_back(Env("QT_QPA_PLATFORM_PLUGIN_PATH"));
+  for (const std::string& folder : Split(Env("QT_PLUGIN_PATH"), ':'))
+    if (!folder.empty()) folders.push_back(folder + "/platforms");
+  folders.push_back(PluginsFolder(exeFolder) + "/platforms");
+  if (!exeFolder.empty()) folders.push_back(exeFolder + "/platforms");
   const QString wanted = QString::fromStdString(name);
   for (const std::string& folder : folders) {
     const QDir dir(QString::fromStdString(folder));
