@@ -480,6 +480,43 @@ TEST(Desktop, StartsAndQuitsLeaveNoBusDaemonAndNothingInTheHome) {
   EXPECT_FALSE(fs::exists(home.File(".dbus")));
 }
 
+// On Wayland, with DISPLAY naming an X server that never answers and no
+// session bus: the game waits for no bus daemon (one of the bus library's
+// own would ask that X server first, and wait for good), runs, quits in
+// order on SIGTERM and leaves nothing behind. Needs weston and Qt's own
+// wayland plugin.
+TEST(Desktop, OnWaylandBesideASilentXServerWithoutABusTheGameRunsAndQuits) {
+  if (access("/usr/bin/weston", X_OK) != 0) GTEST_SKIP() << "weston is not installed";
+  if (!fs::exists(QT_PLATFORM_PLUGINS "/libqwayland-generic.so")) GTEST_SKIP() << "qt6-wayland is not installed";
+  testsupport::TempDir home;
+  const std::string runtime = home.File("runtime");
+  fs::create_directory(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  SilentDisplay x;
+  ASSERT_TRUE(x.Ok());
+  testsupport::Process weston({"weston", "--backend=headless-backend.so", "--socket=wayland-test"},
+                              {{"XDG_RUNTIME_DIR", runtime}, {"WAYLAND_DISPLAY", ""}, {"DISPLAY", ""}},
+                              home.File("weston.log"));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return fs::exists(runtime + "/wayland-test.lock"); }, 10000))
+      << testsupport::ReadFile(home.File("weston.log"));
+  e2e::GameRun run(home.File("config"), {{"QT_QPA_PLATFORM", ""},
+                                         {"DISPLAY", x.Name()},
+                                         {"WAYLAND_DISPLAY", "wayland-test"},
+                                         {"XDG_RUNTIME_DIR", runtime},
+                                         {"HOME", home.path()},
+                                         {"DBUS_SESSION_BUS_ADDRESS", ""},
+                                         {"TMPDIR", home.path()}});
+  // Its event loop runs: it has set its handler of SIGTERM.
+  ASSERT_TRUE(run.process->WaitUntilCatching(SIGTERM, 20000)) << run.process->Log();
+  run.process->Signal(SIGTERM);
+  EXPECT_EQ(run.process->Wait(10000), 0) << run.process->Log();
+  const std::vector<std::string> left = ProcessesWith("HOME=" + home.path());
+  EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
+  for (const std::string& process : left) kill(std::stoi(process), SIGTERM);
+  EXPECT_FALSE(fs::exists(home.File(".dbus")));
+  EXPECT_EQ(x.Accepted(), 0);  // Wayland answered: X was never asked
+}
+
 // Another program destroys the game window: as with its close box, the game
 // quits in order and saves. The Help window destroyed closes alone.
 TEST(Desktop, AGameWindowDestroyedByAnotherProgramQuitsAndSaves) {
