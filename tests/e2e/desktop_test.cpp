@@ -301,9 +301,10 @@ void DeadSocket(const std::string& path) {
 // WAYLAND_DISPLAY inherited without a Wayland to be had and no DISPLAY, as
 // in an ssh or console session: one line that says what is missing, status
 // 1, not the platform's abort. Where a wayland plugin is installed (here the
-// fixture, the only platform plugin of the game's folder), a compositor must
-// answer as well, within the same bound as a display; the line then names
-// the compositor, which shows that the game found the fixture.
+// fixture, the only platform plugin of the game's plugin folder, or in a
+// folder of QT_PLUGIN_PATH), a compositor must answer as well, within the
+// same bound as a display; the line then names the compositor, which shows
+// that the game found the fixture.
 TEST(Desktop, WaylandThatCannotBeUsedAndNoDisplaySayWhatIsMissing) {
   testsupport::TempDir home;
   const std::string dead = home.File("wayland-dead");
@@ -313,38 +314,43 @@ TEST(Desktop, WaylandThatCannotBeUsedAndNoDisplaySayWhatIsMissing) {
   ASSERT_TRUE(compositor.Ok());
   const std::string without = InstallWithPlatformPlugins(home.File("without"), {});
   const std::string with = InstallWithPlatformPlugins(home.File("with"), {kWaylandFixture});
+  const std::string pluginPath = home.File("qt-plugins");
+  fs::create_directories(pluginPath + "/platforms");
+  fs::create_symlink(kWaylandFixture, pluginPath + "/platforms/" + fs::path(kWaylandFixture).filename().string());
+  enum Plugin { kNone, kInItsFolder, kOnThePluginPath };
   const struct {
     std::string socket;
     std::map<std::string, std::string> more;
-    bool plugin;
+    Plugin plugin;
   } cases[] = {
-      {dead, {}, false},
-      {home.File("wayland-missing"), {}, false},
-      {dead, {{"XDG_SESSION_TYPE", "wayland"}}, false},
-      {dead, {{"QT_QPA_PLATFORM", "wayland"}}, false},
-      {dead, {}, true},
-      {dead, {{"QT_QPA_PLATFORM", "wayland"}}, true},
-      {silent, {}, true},
+      {dead, {}, kNone},
+      {home.File("wayland-missing"), {}, kNone},
+      {dead, {{"XDG_SESSION_TYPE", "wayland"}}, kNone},
+      {dead, {{"QT_QPA_PLATFORM", "wayland"}}, kNone},
+      {dead, {}, kInItsFolder},
+      {dead, {{"QT_QPA_PLATFORM", "wayland"}}, kInItsFolder},
+      {dead, {{"QT_PLUGIN_PATH", pluginPath}}, kOnThePluginPath},
+      {silent, {}, kInItsFolder},
   };
   for (const auto& c : cases) {
-    std::map<std::string, std::string> env{{"QT_QPA_PLATFORM", ""},
-                                           {"DISPLAY", ""},
-                                           {"WAYLAND_DISPLAY", c.socket},
-                                           {"XDG_SESSION_TYPE", ""},
+    std::map<std::string, std::string> env{{"QT_QPA_PLATFORM", ""},       {"DISPLAY", ""},
+                                           {"WAYLAND_DISPLAY", c.socket}, {"XDG_SESSION_TYPE", ""},
+                                           {"QT_PLUGIN_PATH", ""},        {"QT_QPA_PLATFORM_PLUGIN_PATH", ""},
                                            {"TMPDIR", home.path()}};
-    std::string trace = "WAYLAND_DISPLAY=" + c.socket + (c.plugin ? " with a wayland plugin" : "");
+    std::string trace = "WAYLAND_DISPLAY=" + c.socket + (c.plugin == kInItsFolder ? " with a wayland plugin" : "");
     for (const auto& [k, v] : c.more) {
       env[k] = v;
       trace += " " + k + "=" + v;
     }
     SCOPED_TRACE(trace);
-    e2e::GameRun run(home.File("config"), env, c.plugin ? with : without);
+    e2e::GameRun run(home.File("config"), env, c.plugin == kInItsFolder ? with : without);
     EXPECT_EQ(run.process->Wait(30000), 1);
     const std::string start = "pandrisk: cannot open a display: DISPLAY is not set and ";
-    EXPECT_EQ(run.process->Log(), start +
-                                      (c.plugin ? "no Wayland compositor answers at WAYLAND_DISPLAY=" + c.socket
-                                                : std::string("Qt's wayland platform plugin is not installed")) +
-                                      kSetADisplay);
+    EXPECT_EQ(run.process->Log(),
+              start +
+                  (c.plugin != kNone ? "no Wayland compositor answers at WAYLAND_DISPLAY=" + c.socket
+                                     : std::string("Qt's wayland platform plugin is not installed")) +
+                  kSetADisplay);
   }
   EXPECT_EQ(compositor.Accepted(), 1);
 }
@@ -371,6 +377,8 @@ TEST(Desktop, ASilentDisplayAndASilentCompositorEndTheStartWithinOneBound) {
                       {"DISPLAY", x.Name()},
                       {"WAYLAND_DISPLAY", socket},
                       {"XDG_SESSION_TYPE", "wayland"},
+                      {"QT_PLUGIN_PATH", ""},
+                      {"QT_QPA_PLATFORM_PLUGIN_PATH", ""},
                       {"TMPDIR", home.path()}},
                      binary);
     const int status = run.process->Wait(60000);
