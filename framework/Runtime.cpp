@@ -1,10 +1,9 @@
 // The run time: the platform application, started on the platform chosen
 // (framework/PlatformChoice.cpp) and with no bus of its own, the event
 // filter that follows the pointer and catches menu shortcuts, the guarded
-// entry into program code,
-// quitting in order (also on SIGTERM, SIGINT and SIGHUP, and when another
-// program destroys a window), the end of the run on a lost display, and the
-// exit status.
+// entry into program code, quitting in order (also on SIGTERM, SIGINT and
+// SIGHUP, and when another program destroys a window), the end of the run
+// on a lost display, and the exit status.
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
