@@ -23,10 +23,11 @@ struct Environment {
 // probe may block; it runs on a thread of its own and is given up on after
 // `answerTime`: long enough for a slow remote display, short enough that a
 // server that accepts and never answers (a hung server, a stale forwarded
-// socket) ends the start soon. A display that a later rule may need is probed alongside
-// the one waited for once that one has not answered in `alongsideAfter`:
-// long enough that a display that answers spares the others a connection
-// (an X server started on demand is not started for nothing).
+// socket) ends the start soon. A display that a later rule may need is
+// probed alongside the one waited for once that one has not answered in
+// `alongsideAfter`: long enough that a display that answers spares the
+// others a connection (an X server started on demand is not started for
+// nothing).
 struct Probes {
   std::function<bool(const std::string& name)> pluginInstalled;
   std::function<bool(const std::string& display)> xServerAnswers;
