@@ -1,21 +1,17 @@
-// The run time: the choice of the platform and the bounded check of its
-// display, the platform application, the event filter that follows the
-// pointer and catches menu shortcuts, the guarded entry into program code,
-// quitting in order (also on SIGTERM, SIGINT and SIGHUP, and when another
-// program destroys a window), the end of the run on a lost display, and the
-// exit status.
+// The run time: the platform application, started on the platform chosen
+// (framework/PlatformChoice.cpp) and with no bus of its own, the event
+// filter that follows the pointer and catches menu shortcuts, the guarded
+// entry into program code, quitting in order (also on SIGTERM, SIGINT and
+// SIGHUP, and when another program destroys a window), the end of the run
+// on a lost display, and the exit status.
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
-#include <QDir>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QMouseEvent>
-#include <QPluginLoader>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -25,26 +21,21 @@
 
 #include <atomic>
 #include <cerrno>  // program_invocation_short_name
-#include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <thread>
 #include <typeinfo>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "framework/Application.h"
+#include "framework/PlatformChoicePrivate.h"
 #include "framework/RuntimePrivate.h"
 #include "framework/Window.h"
 #include "framework/WidgetsPrivate.h"
@@ -133,170 +124,24 @@ bool PlatformGivenByArguments(int argc, char** argv) {
   return false;
 }
 
-// How long the start waits for a display to answer: long enough for a slow
-// remote one, short enough that a server that accepts and never answers (a
-// hung server, a stale forwarded socket) ends the start soon.
-constexpr auto kDisplayAnswerTime = std::chrono::seconds(5);
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  size_t from = 0;
-  for (size_t at; (at = text.find(separator, from)) != std::string::npos; from = at + 1)
-    parts.push_back(text.substr(from, at - from));
-  parts.push_back(text.substr(from));
-  return parts;
-}
-
-// Whether an X server answers at `display` within the bound. The connection
-// is made on a thread of its own, which a server that never answers holds
-// for good; the start then goes on without it.
-bool XServerAnswers(const std::string& display) {
-  struct Probe {
-    std::mutex m;
-    std::condition_variable done;
-    std::optional<bool> answered;
-  };
-  auto probe = std::make_shared<Probe>();
-  std::thread([probe, display] {
-    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-    const bool ok = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    std::lock_guard<std::mutex> lock(probe->m);
-    probe->answered = ok;
-    probe->done.notify_all();
-  }).detach();
-  std::unique_lock<std::mutex> lock(probe->m);
-  probe->done.wait_for(lock, kDisplayAnswerTime, [&] { return probe->answered.has_value(); });
-  return probe->answered.value_or(false);
-}
-
-// Whether a Wayland compositor answers on the socket `name` (as
-// WAYLAND_DISPLAY gives it) within the bound: one round trip of the
-// protocol's sync request.
-bool WaylandCompositorAnswers(const std::string& name) {
-  // A compositor that started the program handed it a connected socket.
-  if (!Env("WAYLAND_SOCKET").empty()) return true;
-  std::string path = name;
-  if (path.empty() || path[0] != '/') {
-    const std::string runtimeDir = Env("XDG_RUNTIME_DIR");
-    if (runtimeDir.empty()) return false;
-    path = runtimeDir + "/" + path;
-  }
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, path.data(), path.size());
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return false;
-  bool answered = false;
-  // wl_display (object 1), request 0 (sync), 12 bytes, new callback object 2.
-  const uint32_t sync[3] = {1, 12u << 16, 2};
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-      send(fd, sync, sizeof sync, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof sync)) {
-    const auto until = std::chrono::steady_clock::now() + kDisplayAnswerTime;
-    for (;;) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-      pollfd p{fd, POLLIN, 0};
-      const int ready = left > 0 ? poll(&p, 1, static_cast<int>(left)) : 0;
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) break;
-      char reply[64];
-      answered = recv(fd, reply, sizeof reply, 0) > 0;
-      break;
-    }
-  }
-  close(fd);
-  return answered;
-}
-
-// Whether a platform plugin of that name is installed where the platform
-// looks for one. Only the plugins' descriptions are read; none is loaded.
-bool PlatformPluginInstalled(const std::string& name) {
-  std::vector<std::string> folders;
-  if (!Env("QT_QPA_PLATFORM_PLUGIN_PATH").empty()) folders.push_back(Env("QT_QPA_PLATFORM_PLUGIN_PATH"));
-  for (const std::string& folder : Split(Env("QT_PLUGIN_PATH"), ':'))
-    if (!folder.empty()) folders.push_back(folder + "/platforms");
-  folders.push_back(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platforms");
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n > 0) {
-    const std::string self(exe, static_cast<size_t>(n));
-    folders.push_back(self.substr(0, self.rfind('/')) + "/platforms");
-  }
-  const QString wanted = QString::fromStdString(name);
-  for (const std::string& folder : folders) {
-    const QDir dir(QString::fromStdString(folder));
-    for (const QString& file : dir.entryList(QDir::Files)) {
-      const QJsonObject meta = QPluginLoader(dir.filePath(file)).metaData().value("MetaData").toObject();
-      for (const auto& key : meta.value("Keys").toArray())
-        if (key.toString().compare(wanted, Qt::CaseInsensitive) == 0) return true;
-    }
-  }
-  return false;
-}
-
-// The platform to start, chosen before the platform is asked, from what is
-// installed and answers: the first of those QT_QPA_PLATFORM names that can
-// be used, then, in the platform's own order, Wayland where the session is
-// one and X where DISPLAY is set. A platform that needs no display of its
-// own (offscreen, minimal, ...) is taken as it is named.
-struct PlatformChoice {
-  std::string platform;
-  std::string missing;  // why there is none: no display can be opened
-};
-
-PlatformChoice ChoosePlatform() {
-  const std::string display = Env("DISPLAY");
-  const std::string wayland = Env("WAYLAND_DISPLAY");
-  std::optional<bool> xAnswers;
-  bool waylandTried = false, waylandPlugin = true;
-  auto xUsable = [&] {
-    if (!xAnswers) xAnswers = !display.empty() && XServerAnswers(display);
-    return *xAnswers;
-  };
-  auto waylandUsable = [&](const std::string& plugin) {
-    waylandTried = true;
-    if (!PlatformPluginInstalled(plugin)) {
-      waylandPlugin = false;
-      return false;
-    }
-    waylandPlugin = true;
-    return WaylandCompositorAnswers(wayland.empty() ? "wayland-0" : wayland);
-  };
-
-  const std::string requested = Env("QT_QPA_PLATFORM");
-  const std::vector<std::string> entries = Split(requested, ';');
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const std::string name = entries[i].substr(0, entries[i].find(':'));
-    if (name.empty()) continue;
-    if (name == "xcb") {
-      if (xUsable()) return {entries[i], {}};
-    } else if (name.rfind("wayland", 0) == 0) {
-      if (waylandUsable(name)) return {entries[i], {}};
-    } else {
-      std::string rest = entries[i];
-      for (size_t j = i + 1; j < entries.size(); ++j) rest += ";" + entries[j];
-      return {rest, {}};
-    }
-  }
-  const bool waylandSession = !wayland.empty() || Env("XDG_SESSION_TYPE") == "wayland";
-  if (waylandSession && waylandUsable("wayland")) return {display.empty() ? "wayland" : "wayland;xcb", {}};
-  if (xUsable()) return {"xcb", {}};
-
-  if (!waylandTried && display.empty()) return {{}, "neither DISPLAY nor WAYLAND_DISPLAY is set"};
-  std::string missing = display.empty() ? std::string("DISPLAY is not set")
-                                        : "no X server answers at DISPLAY=" + display;
-  if (waylandTried)
-    missing += waylandPlugin ? " and no Wayland compositor answers at WAYLAND_DISPLAY=" +
-                                   (wayland.empty() ? std::string("wayland-0") : wayland)
-                             : std::string(" and Qt's wayland platform plugin is not installed");
-  return {{}, missing};
+// The platform uses the session bus for what it offers through it (a global
+// menu bar, accessibility). Where the session names no bus, the bus library
+// would start one of its own that outlives the game (and that connects to
+// the X server first, however long it takes to answer); the platform is
+// given an address that no library opens instead, and so finds no bus. The
+// game's menu bars belong to its windows: the platform is not even asked
+// for a global one.
+void OpenNoBusOfOurOwn() {
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address != nullptr && address[0] != '\0') return;
+  // The session's bus where the bus library looks for it without an address.
+  const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+  struct stat bus {};
+  if (runtimeDir != nullptr && runtimeDir[0] != '\0' &&
+      stat((std::string(runtimeDir) + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode))
+    return;
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
 bool OnMainThread() {
@@ -390,10 +235,12 @@ class WindowDestroyedFilter : public QAbstractNativeEventFilter {
 };
 
 void OnSignal(int) {
+  const int savedErrno = errno;  // the code it interrupted may be about to read it
   const char byte = 1;
   if (State().signalPipe[1] >= 0) {
     [[maybe_unused]] ssize_t n = write(State().signalPipe[1], &byte, 1);
   }
+  errno = savedErrno;
 }
 
 constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -475,7 +322,8 @@ void RuntimeInit(int argc, char** argv) {
   EndAtOnceOnQuitSignals();
   std::string platform;
   if (!PlatformGivenByArguments(argc, argv)) {
-    const PlatformChoice choice = ChoosePlatform();
+    const platform::Choice choice = platform::ChoosePlatform(platform::ProcessEnvironment(),
+                                                             platform::SystemProbes());
     if (!choice.missing.empty()) {
       std::fprintf(stderr, "%s: cannot open a display: %s; set DISPLAY or WAYLAND_DISPLAY\n",
                    ProgramName().c_str(), choice.missing.c_str());
@@ -490,6 +338,7 @@ void RuntimeInit(int argc, char** argv) {
   const std::optional<std::string> requested = given != nullptr ? std::optional<std::string>(given) : std::nullopt;
   const bool rename = !platform.empty() && platform != requested.value_or("");
   if (rename) setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+  OpenNoBusOfOurOwn();
   s.app = new QApplication(s.argc, argv);
   if (rename) {
     if (requested)

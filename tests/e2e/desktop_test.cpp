@@ -128,12 +128,33 @@ class SilentDisplay {
 };
 
 // The game with that display and nothing else of a desktop.
-std::unique_ptr<e2e::GameRun> StartOn(const testsupport::TempDir& home, const std::string& display) {
+std::unique_ptr<e2e::GameRun> StartOn(const testsupport::TempDir& home, const std::string& display,
+                                      const std::string& platform = "") {
   return std::make_unique<e2e::GameRun>(
       home.File("config"),
       std::map<std::string, std::string>{
-          {"QT_QPA_PLATFORM", ""}, {"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}, {"TMPDIR", home.path()}});
+          {"QT_QPA_PLATFORM", platform}, {"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}, {"TMPDIR", home.path()}});
 }
+
+// Qt's X platform plugin as installed here, and the fixture that only
+// describes itself as Qt's wayland plugin.
+const std::string kXcbPlugin = QT_PLATFORM_PLUGINS "/libqxcb.so";
+const std::string kWaylandFixture = WAYLAND_PLATFORM_FIXTURE;
+
+// The game installed in `folder` with a qt.conf that gives it a plugin
+// folder of its own, holding only these platform plugins: the game on a
+// machine where Qt's other platform plugins are not installed, whatever
+// this one has.
+std::string InstallWithPlatformPlugins(const std::string& folder, const std::vector<std::string>& plugins) {
+  const std::string binary = e2e::InstallGame(folder);
+  fs::create_directories(folder + "/plugins/platforms");
+  for (const std::string& plugin : plugins)
+    fs::create_symlink(plugin, folder + "/plugins/platforms/" + fs::path(plugin).filename().string());
+  testsupport::WriteFile(folder + "/qt.conf", "[Paths]\nPlugins=plugins\n");
+  return binary;
+}
+
+const std::string kSetADisplay = "; set DISPLAY or WAYLAND_DISPLAY\n";
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -196,17 +217,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Desktop, WithoutADisplayTheGameSaysWhatIsMissingAndEndsWithStatusOne) {
   const struct {
     std::string display;
+    std::string platform;  // QT_QPA_PLATFORM
     std::string line;
   } cases[] = {
-      {"",
+      {"", "",
        "pandrisk: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set; set DISPLAY or WAYLAND_DISPLAY\n"},
-      {":9999",
+      {":9999", "",
        "pandrisk: cannot open a display: no X server answers at DISPLAY=:9999; set DISPLAY or WAYLAND_DISPLAY\n"},
+      // A platform whose plugin is not installed is named.
+      {"", "bogus",
+       "pandrisk: cannot open a display: Qt's bogus platform plugin is not installed and neither DISPLAY nor "
+       "WAYLAND_DISPLAY is set; set DISPLAY or WAYLAND_DISPLAY\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE("DISPLAY=" + c.display);
+    SCOPED_TRACE("DISPLAY=" + c.display + " QT_QPA_PLATFORM=" + c.platform);
     testsupport::TempDir home;
-    auto run = StartOn(home, c.display);
+    auto run = StartOn(home, c.display, c.platform);
     EXPECT_EQ(run->process->Wait(10000), 1);
     EXPECT_EQ(run->process->Log(), c.line);
     EXPECT_FALSE(fs::exists(home.File("config/Pandriskの設定")));
@@ -274,9 +300,11 @@ void DeadSocket(const std::string& path) {
 
 // WAYLAND_DISPLAY inherited without a Wayland to be had and no DISPLAY, as
 // in an ssh or console session: one line that says what is missing, status
-// 1, not the platform's abort. Where Qt's wayland plugin is installed (here
-// one that only describes itself), a compositor must answer as well, within
-// the same bound as a display.
+// 1, not the platform's abort. Where a wayland plugin is installed (here the
+// fixture, the only platform plugin of the game's plugin folder, or in a
+// folder of QT_PLUGIN_PATH), a compositor must answer as well, within the
+// same bound as a display; the line then names the compositor, which shows
+// that the game found the fixture.
 TEST(Desktop, WaylandThatCannotBeUsedAndNoDisplaySayWhatIsMissing) {
   testsupport::TempDir home;
   const std::string dead = home.File("wayland-dead");
@@ -284,59 +312,114 @@ TEST(Desktop, WaylandThatCannotBeUsedAndNoDisplaySayWhatIsMissing) {
   const std::string silent = home.File("wayland-silent");
   SilentServer compositor(silent);
   ASSERT_TRUE(compositor.Ok());
+  const std::string without = InstallWithPlatformPlugins(home.File("without"), {});
+  const std::string with = InstallWithPlatformPlugins(home.File("with"), {kWaylandFixture});
+  const std::string pluginPath = home.File("qt-plugins");
+  fs::create_directories(pluginPath + "/platforms");
+  fs::create_symlink(kWaylandFixture, pluginPath + "/platforms/" + fs::path(kWaylandFixture).filename().string());
+  enum Plugin { kNone, kInItsFolder, kOnThePluginPath };
   const struct {
     std::string socket;
     std::map<std::string, std::string> more;
-    bool plugin;
+    Plugin plugin;
   } cases[] = {
-      {dead, {}, false},
-      {home.File("wayland-missing"), {}, false},
-      {dead, {{"XDG_SESSION_TYPE", "wayland"}}, false},
-      {dead, {{"QT_QPA_PLATFORM", "wayland"}}, false},
-      {dead, {}, true},
-      {dead, {{"QT_QPA_PLATFORM", "wayland"}}, true},
-      {silent, {}, true},
+      {dead, {}, kNone},
+      {home.File("wayland-missing"), {}, kNone},
+      {dead, {{"XDG_SESSION_TYPE", "wayland"}}, kNone},
+      {dead, {{"QT_QPA_PLATFORM", "wayland"}}, kNone},
+      {dead, {}, kInItsFolder},
+      {dead, {{"QT_QPA_PLATFORM", "wayland"}}, kInItsFolder},
+      {dead, {{"QT_PLUGIN_PATH", pluginPath}}, kOnThePluginPath},
+      {silent, {}, kInItsFolder},
   };
   for (const auto& c : cases) {
-    std::map<std::string, std::string> env{{"QT_QPA_PLATFORM", ""},
-                                           {"DISPLAY", ""},
-                                           {"WAYLAND_DISPLAY", c.socket},
-                                           {"XDG_SESSION_TYPE", ""},
+    std::map<std::string, std::string> env{{"QT_QPA_PLATFORM", ""},       {"DISPLAY", ""},
+                                           {"WAYLAND_DISPLAY", c.socket}, {"XDG_SESSION_TYPE", ""},
+                                           {"QT_PLUGIN_PATH", ""},        {"QT_QPA_PLATFORM_PLUGIN_PATH", ""},
                                            {"TMPDIR", home.path()}};
-    if (c.plugin) env["QT_PLUGIN_PATH"] = WAYLAND_PLUGIN_FOLDER;
-    std::string trace = "WAYLAND_DISPLAY=" + c.socket + (c.plugin ? " with a wayland plugin" : "");
+    std::string trace = "WAYLAND_DISPLAY=" + c.socket + (c.plugin == kInItsFolder ? " with a wayland plugin" : "");
     for (const auto& [k, v] : c.more) {
       env[k] = v;
       trace += " " + k + "=" + v;
     }
     SCOPED_TRACE(trace);
-    e2e::GameRun run(home.File("config"), env);
+    e2e::GameRun run(home.File("config"), env, c.plugin == kInItsFolder ? with : without);
     EXPECT_EQ(run.process->Wait(30000), 1);
-    const std::string log = run.process->Log();
     const std::string start = "pandrisk: cannot open a display: DISPLAY is not set and ";
-    const std::string end = "; set DISPLAY or WAYLAND_DISPLAY\n";
-    const std::string noCompositor = start + "no Wayland compositor answers at WAYLAND_DISPLAY=" + c.socket + end;
-    if (c.plugin)
-      EXPECT_EQ(log, noCompositor);
-    else  // whether Qt's own wayland plugin is installed depends on the machine
-      EXPECT_TRUE(log == start + "Qt's wayland platform plugin is not installed" + end || log == noCompositor)
-          << log;
+    EXPECT_EQ(run.process->Log(),
+              start +
+                  (c.plugin != kNone ? "no Wayland compositor answers at WAYLAND_DISPLAY=" + c.socket
+                                     : std::string("Qt's wayland platform plugin is not installed")) +
+                  kSetADisplay);
   }
   EXPECT_EQ(compositor.Accepted(), 1);
 }
 
-// The same beside a working DISPLAY, as on a desktop that has both: the game
-// runs on X, and nothing of the platform's comes on standard error.
-TEST(Desktop, WaylandThatCannotBeUsedBesideAWorkingDisplayRunsOnXSilently) {
-  const std::map<std::string, std::string> cases[] = {
-      {},
-      {{"XDG_SESSION_TYPE", "wayland"}},
-      {{"QT_QPA_PLATFORM", "wayland"}},
+// A silent X server and a silent compositor in a Wayland session with a
+// wayland plugin installed (the fixture: the line names the compositor only
+// where the game found it): each display is probed once, both at the same
+// time, so the start gives up after one bound, not one per display or per
+// rule.
+TEST(Desktop, ASilentDisplayAndASilentCompositorEndTheStartWithinOneBound) {
+  testsupport::TempDir home;
+  SilentDisplay x;
+  ASSERT_TRUE(x.Ok());
+  const std::string binary = InstallWithPlatformPlugins(home.File("game"), {kXcbPlugin, kWaylandFixture});
+  for (const char* platform : {"", "wayland"}) {
+    SCOPED_TRACE(std::string("QT_QPA_PLATFORM=") + platform);
+    const int xBefore = x.Accepted();
+    const std::string socket = home.File(std::string("wayland-silent") + platform);
+    SilentServer compositor(socket);
+    ASSERT_TRUE(compositor.Ok());
+    const auto start = std::chrono::steady_clock::now();
+    e2e::GameRun run(home.File("config"),
+                     {{"QT_QPA_PLATFORM", platform},
+                      {"DISPLAY", x.Name()},
+                      {"WAYLAND_DISPLAY", socket},
+                      {"XDG_SESSION_TYPE", "wayland"},
+                      {"QT_PLUGIN_PATH", ""},
+                      {"QT_QPA_PLATFORM_PLUGIN_PATH", ""},
+                      {"TMPDIR", home.path()}},
+                     binary);
+    const int status = run.process->Wait(60000);
+    const double seconds = SecondsSince(start);
+    std::printf("figures: QT_QPA_PLATFORM=%s: the start gave up on a silent display and compositor after %.2f s\n",
+                platform, seconds);
+    EXPECT_EQ(status, 1) << run.process->Log();
+    EXPECT_EQ(run.process->Log(), "pandrisk: cannot open a display: no X server answers at DISPLAY=" + x.Name() +
+                                      " and no Wayland compositor answers at WAYLAND_DISPLAY=" + socket +
+                                      kSetADisplay);
+    EXPECT_EQ(x.Accepted() - xBefore, 1);
+    EXPECT_EQ(compositor.Accepted(), 1);
+    EXPECT_GE(seconds, 4.0);  // each was given its bound
+    EXPECT_LT(seconds, 8.0);  // a bound only to fail: two bounds one after the other take 10 s
+  }
+}
+
+// The same beside a working DISPLAY, as on a desktop that has both, with
+// Qt's wayland plugin installed here or not: the game runs on X, and
+// nothing of the platform's comes on standard error. So it does where
+// QT_QPA_PLATFORM names a platform whose plugin is not installed.
+TEST(Desktop, APlatformThatCannotBeUsedBesideAWorkingDisplayRunsOnXSilently) {
+  testsupport::TempDir app;
+  const std::string xOnly = InstallWithPlatformPlugins(app.File("x-only"), {kXcbPlugin});
+  const struct {
+    std::map<std::string, std::string> more;
+    std::string binary;
+  } cases[] = {
+      {{}, e2e::GameBinary()},
+      {{{"XDG_SESSION_TYPE", "wayland"}}, e2e::GameBinary()},
+      {{{"QT_QPA_PLATFORM", "wayland"}}, e2e::GameBinary()},
+      {{}, xOnly},
+      {{{"XDG_SESSION_TYPE", "wayland"}}, xOnly},
+      {{{"QT_QPA_PLATFORM", "wayland"}}, xOnly},
+      {{{"QT_QPA_PLATFORM", "bogus"}}, e2e::GameBinary()},
+      {{{"QT_QPA_PLATFORM", "bogus;xcb"}}, e2e::GameBinary()},
   };
-  for (const auto& more : cases) {
+  for (const auto& c : cases) {
     std::string trace = "WAYLAND_DISPLAY=wayland-0";
-    for (const auto& [k, v] : more) trace += " " + k + "=" + v;
-    SCOPED_TRACE(trace);
+    for (const auto& [k, v] : c.more) trace += " " + k + "=" + v;
+    SCOPED_TRACE(trace + (c.binary == xOnly ? " with Qt's X plugin alone" : ""));
     // The rest of a desktop session, which would have its say otherwise: a
     // runtime folder (with the dead compositor's socket) and a sound server.
     testsupport::TempDir session;
@@ -351,13 +434,95 @@ TEST(Desktop, WaylandThatCannotBeUsedBesideAWorkingDisplayRunsOnXSilently) {
                                            {"XDG_SESSION_TYPE", ""},
                                            {"XDG_RUNTIME_DIR", runtime},
                                            {"PULSE_SERVER", sound.Address()}};
-    for (const auto& [k, v] : more) env[k] = v;
-    START_GAME(g, env);
+    for (const auto& [k, v] : c.more) env[k] = v;
+    START_GAME(g, env, c.binary);
     EXPECT_TRUE(g.WaitForBoard(kSolved, 0));
     g.Key("ctrl+q");
     EXPECT_EQ(g.process().Wait(10000), 0) << g.process().Log();
     EXPECT_EQ(g.process().Log(), "");
   }
+}
+
+// The processes whose environment holds `entry` ("NAME=value").
+std::vector<std::string> ProcessesWith(const std::string& entry) {
+  std::vector<std::string> found;
+  for (const auto& proc : fs::directory_iterator("/proc")) {
+    const std::string pid = proc.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string environ = testsupport::ReadFile(proc.path().string() + "/environ");
+    for (size_t at = 0; at < environ.size(); at = environ.find('\0', at) + 1) {
+      if (environ.compare(at, entry.size() + 1, entry + '\0') == 0) {
+        std::string name = testsupport::ReadFile(proc.path().string() + "/comm");
+        found.push_back(pid + " " + name.substr(0, name.find('\n')));
+        break;
+      }
+      if (environ.find('\0', at) == std::string::npos) break;
+    }
+  }
+  return found;
+}
+
+// Started where the session names no bus (an ssh -X session, a bare X
+// login) on a machine where the bus library can start one of its own
+// (dbus-x11): the game starts no bus daemon, nothing of it outlives it, and
+// nothing is left in the home.
+TEST(Desktop, StartsAndQuitsLeaveNoBusDaemonAndNothingInTheHome) {
+  if (access("/usr/bin/dbus-launch", X_OK) != 0) GTEST_SKIP() << "dbus-launch (dbus-x11) is not installed";
+  testsupport::TempDir home;
+  const std::string runtime = home.File("runtime");  // the session's, without a bus in it
+  fs::create_directory(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  for (int run = 1; run <= 5; ++run) {
+    SCOPED_TRACE("start " + std::to_string(run));
+    START_GAME(g, {{"HOME", home.path()}, {"DBUS_SESSION_BUS_ADDRESS", ""}, {"XDG_RUNTIME_DIR", runtime}});
+    // Every window is shown: the platform has asked for whatever it asks for.
+    ASSERT_TRUE(g.WaitForBoard(kSolved, 0));
+    g.Key("ctrl+q");
+    ASSERT_EQ(g.process().Wait(10000), 0) << g.process().Log();
+    // What the game started carries its home; asked while the display that
+    // a bus daemon of the game's would follow is still there.
+    const std::vector<std::string> left = ProcessesWith("HOME=" + home.path());
+    EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
+    for (const std::string& process : left) kill(std::stoi(process), SIGTERM);
+  }
+  EXPECT_FALSE(fs::exists(home.File(".dbus")));
+}
+
+// On Wayland, with DISPLAY naming an X server that never answers and no
+// session bus: the game waits for no bus daemon (one of the bus library's
+// own would ask that X server first, and wait for good), runs, quits in
+// order on SIGTERM and leaves nothing behind. Needs weston and Qt's own
+// wayland plugin.
+TEST(Desktop, OnWaylandBesideASilentXServerWithoutABusTheGameRunsAndQuits) {
+  if (access("/usr/bin/weston", X_OK) != 0) GTEST_SKIP() << "weston is not installed";
+  if (!fs::exists(QT_PLATFORM_PLUGINS "/libqwayland-generic.so")) GTEST_SKIP() << "qt6-wayland is not installed";
+  testsupport::TempDir home;
+  const std::string runtime = home.File("runtime");
+  fs::create_directory(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  SilentDisplay x;
+  ASSERT_TRUE(x.Ok());
+  testsupport::Process weston({"weston", "--backend=headless-backend.so", "--socket=wayland-test"},
+                              {{"XDG_RUNTIME_DIR", runtime}, {"WAYLAND_DISPLAY", ""}, {"DISPLAY", ""}},
+                              home.File("weston.log"));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return fs::exists(runtime + "/wayland-test.lock"); }, 10000))
+      << testsupport::ReadFile(home.File("weston.log"));
+  e2e::GameRun run(home.File("config"), {{"QT_QPA_PLATFORM", ""},
+                                         {"DISPLAY", x.Name()},
+                                         {"WAYLAND_DISPLAY", "wayland-test"},
+                                         {"XDG_RUNTIME_DIR", runtime},
+                                         {"HOME", home.path()},
+                                         {"DBUS_SESSION_BUS_ADDRESS", ""},
+                                         {"TMPDIR", home.path()}});
+  // Its event loop runs: it has set its handler of SIGTERM.
+  ASSERT_TRUE(run.process->WaitUntilCatching(SIGTERM, 20000)) << run.process->Log();
+  run.process->Signal(SIGTERM);
+  EXPECT_EQ(run.process->Wait(10000), 0) << run.process->Log();
+  const std::vector<std::string> left = ProcessesWith("HOME=" + home.path());
+  EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
+  for (const std::string& process : left) kill(std::stoi(process), SIGTERM);
+  EXPECT_FALSE(fs::exists(home.File(".dbus")));
+  EXPECT_EQ(x.Accepted(), 0);  // Wayland answered: X was never asked
 }
 
 // Another program destroys the game window: as with its close box, the game
