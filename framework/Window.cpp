@@ -94,6 +94,46 @@ void FollowModalMinimise(Window* changed) {
   }
 }
 
+// Qt's own title bar, drawn where the compositor leaves the frame to the
+// client (Wayland), offers maximise on every window and asks the compositor
+// at once; the protocol then has the window take the size the compositor
+// gives, which a fixed-size window cannot. Such a window lets go of its
+// size from that request until the compositor has it back in its normal
+// state, which it asks for as soon as the compositor has maximised it.
+class FixedSizeUnderCompositor : public QObject {
+ public:
+  FixedSizeUnderCompositor(QWindow* window, WindowImpl& impl) : QObject(window), impl_(impl) {
+    window->installEventFilter(this);
+    connect(window, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
+      if (!impl_.FixedSize() || impl_.sizeReleased || !(state & kSized) || !impl_.top || !impl_.layout) return;
+      impl_.sizeReleased = true;
+      impl_.layout->setSizeConstraint(QLayout::SetMinimumSize);
+      impl_.top->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    });
+  }
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    // The compositor's word on the state, before the widget hears of it.
+    if (e->type() != QEvent::WindowStateChange || !e->spontaneous() || !impl_.sizeReleased || !impl_.top)
+      return false;
+    if (static_cast<QWindow*>(obj)->windowStates() & kSized) {
+      impl_.sizedByCompositor = true;
+      // Once the widget has heard of it too.
+      QTimer::singleShot(0, impl_.top, [top = impl_.top] { top->showNormal(); });
+    } else if (impl_.sizedByCompositor) {
+      impl_.sizeReleased = impl_.sizedByCompositor = false;
+      impl_.ApplySize();
+    }
+    // (A normal state from before the request changes nothing.)
+    return false;
+  }
+
+ private:
+  static constexpr Qt::WindowStates kSized = Qt::WindowMaximized | Qt::WindowFullScreen;
+  WindowImpl& impl_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- widgets
@@ -135,6 +175,11 @@ void TopWidget::keyPressEvent(QKeyEvent* e) {
 }
 
 bool TopWidget::event(QEvent* e) {
+  if (windowHandle() != followedWindow_ && windowHandle() &&
+      QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    followedWindow_ = windowHandle();
+    new FixedSizeUnderCompositor(windowHandle(), *owner_->Impl());
+  }
   if (e->type() == QEvent::WindowActivate) runtime::WindowToFront(owner_);
   const bool done = QWidget::event(e);
   if (e->type() == QEvent::WindowStateChange) FollowModalMinimise(owner_);
@@ -154,8 +199,7 @@ void WindowImpl::ApplyFlags() {
 
 void WindowImpl::ApplySize() {
   if (!content || !layout) return;
-  const bool fixed = !resizeable || (minWidth == maxWidth && minHeight == maxHeight);
-  if (fixed) {
+  if (FixedSize()) {
     content->setFixedSize(width, height);
     layout->setSizeConstraint(QLayout::SetFixedSize);
   } else {
