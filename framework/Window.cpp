@@ -95,16 +95,25 @@ void FollowModalMinimise(Window* changed) {
 }
 
 // Qt's own title bar, drawn where the compositor leaves the frame to the
-// client (Wayland), offers maximise on every window and asks the compositor
-// at once; the protocol then has the window take the size the compositor
-// gives, which a fixed-size window cannot. Such a window lets go of its
-// size from that request until the compositor has it back in its normal
-// state, which it asks for as soon as the compositor has maximised it.
-class FixedSizeUnderCompositor : public QObject {
+// client (Wayland), offers maximise and minimise on every window and asks
+// the compositor at once. The protocol then has a maximised window take the
+// size the compositor gives, which a fixed-size window cannot: such a
+// window lets go of its size from that request until the compositor has it
+// back in its normal state, which it asks for as soon as the compositor has
+// maximised it. A minimised window cannot be asked back, and a compositor
+// may offer no way to bring back a dialog: a minimised modal window, which
+// blocks every other, is shown again at once.
+class UnderCompositorsFrame : public QObject {
  public:
-  FixedSizeUnderCompositor(QWindow* window, WindowImpl& impl) : QObject(window), impl_(impl) {
+  UnderCompositorsFrame(QWindow* window, WindowImpl& impl) : QObject(window), impl_(impl) {
     window->installEventFilter(this);
     connect(window, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
+      if (state == Qt::WindowMinimized && impl_.modalLoopRunning && impl_.top) {
+        QTimer::singleShot(0, impl_.top, [top = impl_.top] {
+          top->hide();
+          top->show();
+        });
+      }
       if (!impl_.FixedSize() || impl_.sizeReleased || !(state & kSized) || !impl_.top || !impl_.layout) return;
       impl_.sizeReleased = true;
       impl_.layout->setSizeConstraint(QLayout::SetMinimumSize);
@@ -178,7 +187,7 @@ bool TopWidget::event(QEvent* e) {
   if (windowHandle() != followedWindow_ && windowHandle() &&
       QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
     followedWindow_ = windowHandle();
-    new FixedSizeUnderCompositor(windowHandle(), *owner_->Impl());
+    new UnderCompositorsFrame(windowHandle(), *owner_->Impl());
   }
   if (e->type() == QEvent::WindowActivate) runtime::WindowToFront(owner_);
   const bool done = QWidget::event(e);

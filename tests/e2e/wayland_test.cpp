@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <QLibraryInfo>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -133,3 +135,215 @@ INSTANTIATE_TEST_SUITE_P(
                       LostCompositorCase{"CompositorCrashesAllLoggingOff", SIGKILL, "*=false"},
                       LostCompositorCase{"CompositorEndsWarningsOff", SIGTERM, "default.warning=false"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A window as Qt's own title bar shows it on the compositor's output: the
+// bar's top row and the frame's outer columns.
+struct Frame {
+  int left = 0, right = 0, top = 0;
+  int Width() const { return right - left + 1; }
+  // The middles of the bar's buttons, from the right: close, maximise,
+  // minimise (18 pixels wide, 5 apart, 8 from the frame's right edge,
+  // centred in the 30 pixels of the bar).
+  int ButtonX(int fromRight) const { return right - 16 - 23 * fromRight; }
+  int ButtonY() const { return top + 15; }
+  bool operator==(const Frame& o) const { return left == o.left && right == o.right && top == o.top; }
+};
+
+int Difference(uint32_t a, uint32_t b) {
+  int d = 0;
+  for (int shift = 0; shift < 24; shift += 8) d += std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF));
+  return d;
+}
+
+// Whether the pixels around (x, y) show a mark drawn on `colour` (the
+// buttons' lines, drawn in the text's colour, paler in an inactive bar).
+bool Mark(const e2e::Image& img, int x, int y, uint32_t colour) {
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx)
+      if (Difference(img.Pixel(x + dx, y + dy), colour) > 90) return true;
+  return false;
+}
+
+// Whether the bar of `f` is one colour across on row y.
+bool Clear(const e2e::Image& img, const Frame& f, int y, uint32_t colour) {
+  for (int x = f.left + 4; x <= f.right - 4; ++x)
+    if (img.Pixel(x, y) != colour) return false;
+  return true;
+}
+
+// The title bars on the screen: bands of one colour, 120 to 600 pixels
+// wide (the compositor's panel is wider, its wallpaper a pattern), clear
+// for their top rows, with the close button's cross, the maximise button's
+// top edge and the minimise button's line where they belong; the widest
+// first.
+std::vector<Frame> TitleBars(const e2e::Image& img) {
+  std::vector<Frame> found;
+  for (int y = 1; y + 30 < img.height; ++y) {
+    for (int x = 0; x < img.width;) {
+      const uint32_t colour = img.Pixel(x, y);
+      int end = x;
+      while (end + 1 < img.width && img.Pixel(end + 1, y) == colour) ++end;
+      const int length = end - x + 1, middle = (x + end) / 2;
+      x = end + 1;
+      if (length < 120 || length > 600 || img.Pixel(middle, y - 1) == colour) continue;
+      // The full width a few rows down, past the rounded corners.
+      Frame f{middle, middle, y};
+      while (f.left > 0 && img.Pixel(f.left - 1, y + 4) == colour) --f.left;
+      while (f.right + 1 < img.width && img.Pixel(f.right + 1, y + 4) == colour) ++f.right;
+      const bool bar = f.Width() >= length && Clear(img, f, y + 1, colour) && Clear(img, f, y + 4, colour) &&
+                       Mark(img, f.ButtonX(0), f.ButtonY(), colour) && Mark(img, f.ButtonX(1), y + 11, colour) &&
+                       Mark(img, f.ButtonX(2), y + 19, colour);
+      const bool known = std::any_of(found.begin(), found.end(),
+                                     [&](const Frame& o) { return o.left == f.left && o.right == f.right; });
+      if (bar && !known) found.push_back(f);
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const Frame& a, const Frame& b) { return a.Width() > b.Width(); });
+  return found;
+}
+
+}  // namespace
+
+namespace {
+
+// The game on a weston whose output is a window of a virtual X display
+// (its x11 backend), driven with the pointer and keys of that display.
+class OnWestonOutput {
+ public:
+  // Starts the game; Problem() says why not where it cannot run.
+  OnWestonOutput() {
+    if (!display_.Ok()) {
+      problem_ = "no virtual display (Xvfb)";
+      return;
+    }
+    weston_ = std::make_unique<Weston>("x11-backend.so",
+                                       std::map<std::string, std::string>{{"DISPLAY", display_.Name()}},
+                                       std::vector<std::string>{"--width=900", "--height=700"});
+    if (!weston_->Ok()) {
+      problem_ = weston_->Problem();
+      return;
+    }
+    run_ = std::make_unique<e2e::GameRun>(home_.File("config"), weston_->ClientEnv());
+  }
+  const std::string& Problem() const { return problem_; }
+  e2e::Process& game() { return *run_->process; }
+  std::string PrefsFile() const { return home_.File("config/Pandriskの設定"); }
+
+  e2e::Image Screen() { return display_.Grab("root"); }
+  std::vector<Frame> Frames() { return TitleBars(Screen()); }
+  // Waits until `n` windows show their title bars; the widest first.
+  std::vector<Frame> WaitForFrames(size_t n, int ms = 10000) {
+    std::vector<Frame> frames;
+    e2e::WaitFor([&] { return (frames = Frames()).size() == n; }, ms);
+    return frames;
+  }
+  // The compositor takes the pointer's motion as relative to where it last
+  // saw the pointer enter its output: the pointer leaves the output, then
+  // enters it where it is wanted.
+  void MoveTo(int x, int y) {
+    display_.Xdotool("mousemove --sync 1010 750");
+    display_.Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+  }
+  void Click(int x, int y) {
+    MoveTo(x, y);
+    display_.Xdotool("click 1");
+  }
+  void Key(const std::string& keys) { display_.Xdotool("key " + keys); }
+  // The compositor's window switcher, which brings a minimised window back.
+  void SwitchWindow() { display_.Xdotool("keydown super sleep 0.2 key Tab sleep 0.2 keyup super"); }
+
+ private:
+  e2e::Display display_{e2e::WindowManager::kNone};
+  std::unique_ptr<Weston> weston_;
+  testsupport::TempDir home_;
+  std::unique_ptr<e2e::GameRun> run_;
+  std::string problem_;
+};
+
+}  // namespace
+
+// Where the compositor leaves the frames to the program, every window gets
+// Qt's own title bar with close, maximise and minimise buttons, whatever
+// the window asks for. After a change, each button of the About box's bar
+// and then of the game window's is clicked: the game stays (a maximised
+// window of fixed size returns to its size, a minimised one comes back
+// through the compositor's window switcher), the close box of the game
+// window quits it as usual, and the change is saved.
+TEST(Wayland, EveryButtonOfQtsOwnTitleBarKeepsTheGameAndItsChange) {
+  OnWestonOutput w;
+  if (!w.Problem().empty()) GTEST_SKIP() << w.Problem();
+  std::vector<Frame> frames = w.WaitForFrames(1, 20000);
+  ASSERT_EQ(frames.size(), 1u) << w.game().Log();
+  const Frame game = frames[0];
+
+  // The change: the third pattern, which the record keeps.
+  const e2e::Image before = w.Screen();
+  w.MoveTo(game.left + game.Width() / 2, game.top + 100);
+  w.Key("ctrl+3");
+  ASSERT_TRUE(e2e::WaitFor(
+      [&] {
+        const e2e::Image now = w.Screen();
+        return now.Pixel(game.left + 60, game.top + 120) != before.Pixel(game.left + 60, game.top + 120);
+      },
+      5000));
+
+  // Help > the About box: the first menu's title, three menus to the right,
+  // the first item.
+  Frame about;
+  for (int attempt = 0; attempt < 3 && about.Width() == 1; ++attempt) {
+    w.Click(game.left + 15, game.top + 40);
+    w.Key("Right Right Right Return");
+    frames = w.WaitForFrames(2, 5000);
+    if (frames.size() == 2)
+      about = frames[1];
+    else
+      w.Key("Escape Escape");
+  }
+  ASSERT_EQ(frames.size(), 2u) << "the About box did not open";
+
+  struct Step {
+    const char* what;
+    bool aboutBox;
+    int button;  // 0 close, 1 maximise, 2 minimise
+  };
+  const Step steps[] = {{"the About box's maximise", true, 1},
+                        {"the About box's minimise", true, 2},
+                        {"the About box's close", true, 0},
+                        {"the game window's maximise", false, 1},
+                        {"the game window's minimise", false, 2}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const Frame& f = s.aboutBox ? about : game;
+    const size_t shown = s.aboutBox ? 2 : 1;
+    w.Click(f.ButtonX(s.button), f.ButtonY());
+    if (s.button == 2 && !s.aboutBox) {
+      // Gone from the screen until the switcher brings it back.
+      ASSERT_TRUE(e2e::WaitFor([&] { return w.Frames().empty(); }, 5000)) << w.game().Log();
+      for (int i = 0; i < 4 && w.Frames().empty(); ++i) {
+        w.SwitchWindow();
+        w.WaitForFrames(1, 2000);
+      }
+    }
+    // The About box comes back at once from a minimise (the compositor
+    // offers no way back to a dialog), where the compositor places it.
+    const size_t expected = s.button == 0 ? shown - 1 : shown;
+    std::vector<Frame> now;
+    ASSERT_TRUE(e2e::WaitFor(
+        [&] {
+          now = w.Frames();
+          return now.size() == expected && now[0] == game &&
+                 (expected == 1 || now[1] == about || (s.button == 2 && now[1].Width() == about.Width()));
+        },
+        10000))
+        << w.game().Log();
+    if (expected == 2) about = now[1];
+    ASSERT_TRUE(w.game().Running()) << w.game().Log();
+  }
+
+  w.Click(game.ButtonX(0), game.ButtonY());
+  EXPECT_EQ(w.game().Wait(10000), 0) << w.game().Log();
+  EXPECT_EQ(w.game().Log(), "");
+  EXPECT_EQ(testsupport::ReadFile(w.PrefsFile()), "0013");
+}
