@@ -74,6 +74,7 @@ class Weston {
   bool Ok() const { return problem_.empty(); }
   const std::string& Problem() const { return problem_; }
   e2e::Process& process() { return *process_; }
+  std::string Log() const { return process_ ? process_->Log() : std::string(); }
   // What a client of this compositor is given, without any X display.
   std::map<std::string, std::string> ClientEnv() const {
     return {{"QT_QPA_PLATFORM", ""},
@@ -229,6 +230,8 @@ class OnWestonOutput {
   }
   const std::string& Problem() const { return problem_; }
   e2e::Process& game() { return *run_->process; }
+  // What the game and the compositor said, for a failure's message.
+  std::string Logs() const { return "game: " + run_->process->Log() + "\ncompositor: " + weston_->Log(); }
   std::string PrefsFile() const { return home_.File("config/Pandriskの設定"); }
 
   e2e::Image Screen() { return display_.Grab("root"); }
@@ -275,7 +278,7 @@ TEST(Wayland, EveryButtonOfQtsOwnTitleBarKeepsTheGameAndItsChange) {
   OnWestonOutput w;
   if (!w.Problem().empty()) GTEST_SKIP() << w.Problem();
   std::vector<Frame> frames = w.WaitForFrames(1, 20000);
-  ASSERT_EQ(frames.size(), 1u) << w.game().Log();
+  ASSERT_EQ(frames.size(), 1u) << w.Logs();
   const Frame game = frames[0];
 
   // The change: the third pattern, which the record keeps.
@@ -320,7 +323,7 @@ TEST(Wayland, EveryButtonOfQtsOwnTitleBarKeepsTheGameAndItsChange) {
     w.Click(f.ButtonX(s.button), f.ButtonY());
     if (s.button == 2 && !s.aboutBox) {
       // Gone from the screen until the switcher brings it back.
-      ASSERT_TRUE(e2e::WaitFor([&] { return w.Frames().empty(); }, 5000)) << w.game().Log();
+      ASSERT_TRUE(e2e::WaitFor([&] { return w.Frames().empty(); }, 5000)) << w.Logs();
       for (int i = 0; i < 4 && w.Frames().empty(); ++i) {
         w.SwitchWindow();
         w.WaitForFrames(1, 2000);
@@ -337,13 +340,13 @@ TEST(Wayland, EveryButtonOfQtsOwnTitleBarKeepsTheGameAndItsChange) {
                  (expected == 1 || now[1] == about || (s.button == 2 && now[1].Width() == about.Width()));
         },
         10000))
-        << w.game().Log();
+        << w.Logs();
     if (expected == 2) about = now[1];
-    ASSERT_TRUE(w.game().Running()) << w.game().Log();
+    ASSERT_TRUE(w.game().Running()) << w.Logs();
   }
 
   w.Click(game.ButtonX(0), game.ButtonY());
-  EXPECT_EQ(w.game().Wait(10000), 0) << w.game().Log();
+  EXPECT_EQ(w.game().Wait(10000), 0) << w.Logs();
   EXPECT_EQ(w.game().Log(), "");
   EXPECT_EQ(testsupport::ReadFile(w.PrefsFile()), "0013");
 }
