@@ -214,7 +214,7 @@ namespace {
 class OnWestonOutput {
  public:
   // Starts the game; Problem() says why not where it cannot run.
-  OnWestonOutput() {
+  explicit OnWestonOutput(const std::map<std::string, std::string>& gameEnv = {}) {
     if (!display_.Ok()) {
       problem_ = "no virtual display (Xvfb)";
       return;
@@ -226,10 +226,13 @@ class OnWestonOutput {
       problem_ = weston_->Problem();
       return;
     }
-    run_ = std::make_unique<e2e::GameRun>(home_.File("config"), weston_->ClientEnv());
+    std::map<std::string, std::string> env = weston_->ClientEnv();
+    for (const auto& [k, v] : gameEnv) env[k] = v;
+    run_ = std::make_unique<e2e::GameRun>(home_.File("config"), env);
   }
   const std::string& Problem() const { return problem_; }
   e2e::Process& game() { return *run_->process; }
+  Weston& compositor() { return *weston_; }
   // What the game and the compositor said, for a failure's message.
   std::string Logs() const { return "game: " + run_->process->Log() + "\ncompositor: " + weston_->Log(); }
   std::string PrefsFile() const { return home_.File("config/Pandriskの設定"); }
@@ -254,6 +257,19 @@ class OnWestonOutput {
     display_.Xdotool("click 1");
   }
   void Key(const std::string& keys) { display_.Xdotool("key " + keys); }
+  // Waits for the game window, then makes the change that the record
+  // keeps: the third pattern. The game window's frame; its width is 1 where
+  // either did not come.
+  Frame ShowTheThirdPattern() {
+    const std::vector<Frame> frames = WaitForFrames(1, 20000);
+    if (frames.size() != 1) return {};
+    const Frame game = frames[0];
+    const int x = game.left + 60, y = game.top + 120;  // on the board
+    const uint32_t before = Screen().Pixel(x, y);
+    MoveTo(game.left + game.Width() / 2, game.top + 100);
+    Key("ctrl+3");
+    return e2e::WaitFor([&] { return Screen().Pixel(x, y) != before; }, 5000) ? game : Frame{};
+  }
   // The compositor's window switcher, which brings a minimised window back.
   void SwitchWindow() { display_.Xdotool("keydown super sleep 0.2 key Tab sleep 0.2 keyup super"); }
 
@@ -271,26 +287,15 @@ class OnWestonOutput {
 // Qt's own title bar with close, maximise and minimise buttons, whatever
 // the window asks for. After a change, each button of the About box's bar
 // and then of the game window's is clicked: the game stays (a maximised
-// window of fixed size returns to its size, a minimised one comes back
-// through the compositor's window switcher), the close box of the game
-// window quits it as usual, and the change is saved.
+// window of fixed size returns to its size, the About box minimised comes
+// back at once, the game window through the compositor's window switcher),
+// the game window's close box quits it as usual, and the change is saved.
 TEST(Wayland, EveryButtonOfQtsOwnTitleBarKeepsTheGameAndItsChange) {
   OnWestonOutput w;
   if (!w.Problem().empty()) GTEST_SKIP() << w.Problem();
-  std::vector<Frame> frames = w.WaitForFrames(1, 20000);
-  ASSERT_EQ(frames.size(), 1u) << w.Logs();
-  const Frame game = frames[0];
-
-  // The change: the third pattern, which the record keeps.
-  const e2e::Image before = w.Screen();
-  w.MoveTo(game.left + game.Width() / 2, game.top + 100);
-  w.Key("ctrl+3");
-  ASSERT_TRUE(e2e::WaitFor(
-      [&] {
-        const e2e::Image now = w.Screen();
-        return now.Pixel(game.left + 60, game.top + 120) != before.Pixel(game.left + 60, game.top + 120);
-      },
-      5000));
+  const Frame game = w.ShowTheThirdPattern();
+  ASSERT_GT(game.Width(), 1) << w.Logs();
+  std::vector<Frame> frames;
 
   // Help > the About box: the first menu's title, three menus to the right,
   // the first item.
@@ -350,3 +355,21 @@ TEST(Wayland, EveryButtonOfQtsOwnTitleBarKeepsTheGameAndItsChange) {
   EXPECT_EQ(w.game().Log(), "");
   EXPECT_EQ(testsupport::ReadFile(w.PrefsFile()), "0013");
 }
+
+// The compositor crashes under a game whose player has made a change: the
+// change is saved, and the game ends with one line and status 1, also with
+// Qt's logging switched off.
+class LostCompositorAfterAChange : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LostCompositorAfterAChange, SavesItAndEndsWithOneLineAndStatusOne) {
+  OnWestonOutput w(std::map<std::string, std::string>{{"QT_LOGGING_RULES", GetParam()}});
+  if (!w.Problem().empty()) GTEST_SKIP() << w.Problem();
+  ASSERT_GT(w.ShowTheThirdPattern().Width(), 1) << w.Logs();
+  w.compositor().process().Signal(SIGKILL);
+  EXPECT_EQ(w.game().Wait(10000), 1) << w.Logs();
+  EXPECT_EQ(w.game().Log(), "pandrisk: lost the connection to the display\n");
+  EXPECT_EQ(testsupport::ReadFile(w.PrefsFile()), "0013");
+}
+
+INSTANTIATE_TEST_SUITE_P(Wayland, LostCompositorAfterAChange, ::testing::Values("", "*=false"),
+                         [](const auto& info) { return info.index == 0 ? "Logging" : "AllLoggingOff"; });
