@@ -392,8 +392,8 @@ bool WaylandConnectionLost(const QString& text) {
 // Qt drops a warning of a category that its logging rules switch off
 // (QT_LOGGING_RULES, qtlogging.ini) before any message handler sees it, and
 // the platform's word on a broken display connection, X's or Wayland's, is
-// a warning of the default category. That category's warnings are kept on for the handler
-// below, which passes on only those the rules let through.
+// a warning of the default category. That category's warnings are kept on
+// for the handler below, which passes on only those the rules let through.
 std::atomic<bool> g_defaultWarningsShown{true};
 QLoggingCategory::CategoryFilter g_rulesFilter = nullptr;
 

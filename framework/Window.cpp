@@ -184,8 +184,8 @@ void TopWidget::keyPressEvent(QKeyEvent* e) {
 }
 
 bool TopWidget::event(QEvent* e) {
-  if (windowHandle() != followedWindow_ && windowHandle() &&
-      QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+  static const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  if (wayland && windowHandle() != followedWindow_ && windowHandle()) {
     followedWindow_ = windowHandle();
     new UnderCompositorsFrame(windowHandle(), *owner_->Impl());
   }
