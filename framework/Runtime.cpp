@@ -156,6 +156,13 @@ bool DisplayConnectionBroken() {
   return x11 != nullptr && x11->connection() != nullptr && xcb_connection_has_error(x11->connection()) != 0;
 }
 
+// Ends the run on a lost display, the last thing the run time does.
+[[noreturn]] void ReportLostDisplayAndExit() {
+  std::fprintf(stderr, "%s: lost the connection to the display\n", ProgramName().c_str());
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
 // The display has gone (its server died, the session ended, or the server
 // dropped this client): no window can close in order any more, so only the
 // application's Close event runs, and the process ends with status 1.
@@ -170,16 +177,68 @@ void EndOnLostDisplay() {
     s.closeRaised = true;
     CallProgram([&] { app->Event_Close(); });
   }
-  std::fprintf(stderr, "%s: lost the connection to the display\n", ProgramName().c_str());
-  std::fflush(nullptr);
-  std::_Exit(1);
+  ReportLostDisplayAndExit();
+}
+
+// A loss met on one of the platform's own threads is ended on the main
+// thread, where the program's code runs. The platform ends the process as
+// soon as its thread returns from the warning, so that thread waits for
+// good; once the main thread is taking the platform down (which waits for
+// the platform's threads) it ends a loss reported meanwhile itself.
+struct LostDisplayHandOver {
+  std::mutex m;
+  bool reported = false;
+  bool platformGoing = false;
+};
+
+LostDisplayHandOver& HandOver() {
+  static auto* h = new LostDisplayHandOver;
+  return *h;
+}
+
+[[noreturn]] void EndOnLostDisplayFromPlatformThread() {
+  LostDisplayHandOver& h = HandOver();
+  {
+    std::lock_guard<std::mutex> lock(h.m);
+    // The Close event has run on the way out by now.
+    if (h.platformGoing) ReportLostDisplayAndExit();
+    h.reported = true;
+    QMetaObject::invokeMethod(
+        qApp, [] { EndOnLostDisplay(); }, Qt::QueuedConnection);
+  }
+  for (;;) pause();
+}
+
+// Called on the main thread once the platform has started.
+void AcceptLostDisplayReports() {
+  LostDisplayHandOver& h = HandOver();
+  std::lock_guard<std::mutex> lock(h.m);
+  h.platformGoing = false;
+  h.reported = false;
+}
+
+// Called on the main thread before the platform goes.
+void EndLostDisplayReportedByPlatformThread() {
+  LostDisplayHandOver& h = HandOver();
+  std::lock_guard<std::mutex> lock(h.m);
+  h.platformGoing = true;
+  if (h.reported) EndOnLostDisplay();
+}
+
+// Qt's wayland client reports a connection to the compositor that is gone
+// for good (the compositor died, or ended the connection on a protocol
+// error) with one of these warnings, then ends the process with _exit(1),
+// from whichever of its threads met the loss first.
+bool WaylandConnectionLost(const QString& text) {
+  return text.startsWith(QLatin1String("The Wayland connection broke")) ||
+         text.startsWith(QLatin1String("The Wayland connection experienced a fatal error"));
 }
 
 // Qt drops a warning of a category that its logging rules switch off
 // (QT_LOGGING_RULES, qtlogging.ini) before any message handler sees it, and
-// the platform's word on a broken display connection is a warning of the
-// default category. That category's warnings are kept on for the handler
-// below, which passes on only those the rules let through.
+// the platform's word on a broken display connection, X's or Wayland's, is
+// a warning of the default category. That category's warnings are kept on
+// for the handler below, which passes on only those the rules let through.
 std::atomic<bool> g_defaultWarningsShown{true};
 QLoggingCategory::CategoryFilter g_rulesFilter = nullptr;
 
@@ -206,10 +265,14 @@ void RestoreLoggingRules() {
 }
 
 // The platform reports a broken display connection with a warning and then
-// ends the process with exit(), from inside the event loop; the run ends
-// here instead, while everything is still in place.
+// ends the process, from inside the event loop or from a thread of its own;
+// the run ends here instead, while everything is still in place.
 void OnPlatformMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (type == QtWarningMsg && OnMainThread() && DisplayConnectionBroken()) EndOnLostDisplay();
+  if (type == QtWarningMsg) {
+    const bool mainThread = OnMainThread();
+    if (mainThread && (DisplayConnectionBroken() || WaylandConnectionLost(text))) EndOnLostDisplay();
+    if (!mainThread && WaylandConnectionLost(text)) EndOnLostDisplayFromPlatformThread();
+  }
   if (type == QtWarningMsg && IsDefaultCategory(context.category) && !g_defaultWarningsShown) return;
   if (State().platformMessages != nullptr) State().platformMessages(type, context, text);
 }
@@ -351,6 +414,7 @@ void RuntimeInit(int argc, char** argv) {
   s.app->installEventFilter(&filter);
   s.windowFilter = new WindowDestroyedFilter;
   s.app->installNativeEventFilter(s.windowFilter);
+  AcceptLostDisplayReports();
   s.platformMessages = qInstallMessageHandler(OnPlatformMessage);
   KeepPlatformWarnings();
   // The platform's own texts (the text controls' context menus) in the
@@ -423,6 +487,7 @@ int RuntimeExit() {
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (QWidget* w : QApplication::topLevelWidgets()) delete w;
+    EndLostDisplayReportedByPlatformThread();
     RestoreLoggingRules();
     qInstallMessageHandler(s.platformMessages);
     s.platformMessages = nullptr;

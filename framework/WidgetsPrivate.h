@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -102,6 +103,9 @@ class TopWidget : public QWidget {
 
  private:
   Window* owner_;
+  // The platform window whose states the widget follows; a change of
+  // flags gives the widget a new one.
+  QPointer<QWindow> followedWindow_;
 };
 
 struct WindowImpl {
@@ -123,6 +127,11 @@ struct WindowImpl {
   std::function<void()> onClosed;  // ends a running ShowModal
   // While this modal window is minimised: the windows minimised with it.
   std::vector<QPointer<QWidget>> minimisedWith;
+  // A fixed-size window asked to be maximised lets the compositor size it
+  // (sizeReleased) until it has been maximised (sizedByCompositor) and is
+  // normal again.
+  bool sizeReleased = false, sizedByCompositor = false;
+  bool FixedSize() const { return !resizeable || (minWidth == maxWidth && minHeight == maxHeight); }
   void ApplyFlags();
   void ApplySize();
 };

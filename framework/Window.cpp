@@ -94,6 +94,55 @@ void FollowModalMinimise(Window* changed) {
   }
 }
 
+// Qt's own title bar, drawn where the compositor leaves the frame to the
+// client (Wayland), offers maximise and minimise on every window and asks
+// the compositor at once. The protocol then has a maximised window take the
+// size the compositor gives, which a fixed-size window cannot: such a
+// window lets go of its size from that request until the compositor has it
+// back in its normal state, which it asks for as soon as the compositor has
+// maximised it. A minimised window cannot be asked back, and a compositor
+// may offer no way to bring back a dialog: a minimised modal window, which
+// blocks every other, is shown again at once.
+class UnderCompositorsFrame : public QObject {
+ public:
+  UnderCompositorsFrame(QWindow* window, WindowImpl& impl) : QObject(window), impl_(impl) {
+    window->installEventFilter(this);
+    connect(window, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
+      if (state == Qt::WindowMinimized && impl_.modalLoopRunning && impl_.top) {
+        QTimer::singleShot(0, impl_.top, [top = impl_.top] {
+          top->hide();
+          top->show();
+        });
+      }
+      if (!impl_.FixedSize() || impl_.sizeReleased || !(state & kSized) || !impl_.top || !impl_.layout) return;
+      impl_.sizeReleased = true;
+      impl_.layout->setSizeConstraint(QLayout::SetMinimumSize);
+      impl_.top->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    });
+  }
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    // The compositor's word on the state, before the widget hears of it.
+    if (e->type() != QEvent::WindowStateChange || !e->spontaneous() || !impl_.sizeReleased || !impl_.top)
+      return false;
+    if (static_cast<QWindow*>(obj)->windowStates() & kSized) {
+      impl_.sizedByCompositor = true;
+      // Once the widget has heard of it too.
+      QTimer::singleShot(0, impl_.top, [top = impl_.top] { top->showNormal(); });
+    } else if (impl_.sizedByCompositor) {
+      impl_.sizeReleased = impl_.sizedByCompositor = false;
+      impl_.ApplySize();
+    }
+    // (A normal state from before the request changes nothing.)
+    return false;
+  }
+
+ private:
+  static constexpr Qt::WindowStates kSized = Qt::WindowMaximized | Qt::WindowFullScreen;
+  WindowImpl& impl_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- widgets
@@ -135,6 +184,11 @@ void TopWidget::keyPressEvent(QKeyEvent* e) {
 }
 
 bool TopWidget::event(QEvent* e) {
+  static const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  if (wayland && windowHandle() != followedWindow_ && windowHandle()) {
+    followedWindow_ = windowHandle();
+    new UnderCompositorsFrame(windowHandle(), *owner_->Impl());
+  }
   if (e->type() == QEvent::WindowActivate) runtime::WindowToFront(owner_);
   const bool done = QWidget::event(e);
   if (e->type() == QEvent::WindowStateChange) FollowModalMinimise(owner_);
@@ -154,8 +208,7 @@ void WindowImpl::ApplyFlags() {
 
 void WindowImpl::ApplySize() {
   if (!content || !layout) return;
-  const bool fixed = !resizeable || (minWidth == maxWidth && minHeight == maxHeight);
-  if (fixed) {
+  if (FixedSize()) {
     content->setFixedSize(width, height);
     layout->setSizeConstraint(QLayout::SetFixedSize);
   } else {

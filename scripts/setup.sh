@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs everything Pandrisk needs to build, run and test on Debian 12:
 # the compiler and build tools, Qt 6, the sound server's client library,
-# the test tools, a Japanese font, and the sound server, virtual display and
-# window manager that the tests use (and the bus launcher of an X session
-# without a bus, dbus-x11, with which a test shows that the game starts no
-# bus).
+# the test tools, a Japanese font, and the sound server, virtual display,
+# window managers and Wayland compositor (with Qt's wayland platform plugin)
+# that the tests use (and the bus launcher of an X session without a bus,
+# dbus-x11, with which a test shows that the game starts no bus).
 set -euo pipefail
 
 packages=(
@@ -15,7 +15,7 @@ packages=(
   fonts-vlgothic fontconfig
   pulseaudio pulseaudio-utils
   xvfb xdotool wmctrl openbox fluxbox x11-utils xclip imagemagick
-  dbus-x11
+  dbus-x11 weston qt6-wayland
   qt6-translations-l10n
 )
 
