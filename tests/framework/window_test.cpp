@@ -361,6 +361,119 @@ TEST(Window, ShowModalReturnsOnceClosedWhileTimersKeepRunning) {
   clock->Mode(0);
 }
 
+namespace {
+// A modal box as a program designs one: a dialog frame, shown as it opens.
+class BoxWindow : public KeyWindow {
+ public:
+  BoxWindow() : KeyWindow("Box.Box") {}
+  void Layout() override {
+    KeyWindow::Layout();
+    SetProperties(*this, {{"Frame", int32_t{2}},
+                          {"Title", std::string("Box")},
+                          {"Visible", true},
+                          {"CloseButton", false},
+                          {"MinimizeButton", false},
+                          {"MaximizeButton", false}});
+  }
+};
+
+// Closes the window a moment after the event loop runs again.
+Ref<Timer> CloseSoon(const Ref<Window>& w) {
+  auto t = New<Timer>();
+  t->Action.Attach([w] { w->Close(); });
+  t->Period(20);
+  t->Mode(1);
+  return t;
+}
+}  // namespace
+
+// A window manager reads a window's type, owner and modality as it is
+// mapped, and may lose a window withdrawn and mapped again at once. So
+// however a box is opened, each platform window is mapped once, with all of
+// these set by then.
+TEST(Window, EachPlatformWindowIsMappedOnceWithItsModalityTypeAndOwnerSet) {
+  struct Case {
+    const char* name;
+    std::function<void(Ref<BoxWindow>&)> open;
+    size_t maps;
+    bool modal;
+  };
+  const Case cases[] = {
+      {"made and shown modal in one program code",
+       [](Ref<BoxWindow>& box) {
+         CallProgram([&] {
+           box = New<BoxWindow>();
+           box->Constructor();
+           auto t = CloseSoon(box);
+           box->ShowModal();
+         });
+       },
+       1, true},
+      {"shown, then shown modal, in one program code",
+       [](Ref<BoxWindow>& box) {
+         CallProgram([&] {
+           box = New<BoxWindow>();
+           box->Constructor();
+           box->Show();
+           auto t = CloseSoon(box);
+           box->ShowModal();
+         });
+       },
+       1, true},
+      {"made in program code: mapped once that code has returned",
+       [](Ref<BoxWindow>& box) {
+         CallProgram([&] {
+           box = New<BoxWindow>();
+           box->Constructor();
+           EXPECT_FALSE(fw::testing::Mapped(box));
+         });
+         EXPECT_TRUE(fw::testing::Mapped(box));
+       },
+       1, false},
+      {"shown, then shown modal later",
+       [](Ref<BoxWindow>& box) {
+         box = New<BoxWindow>();
+         box->Constructor();
+         fw::testing::ProcessEvents();
+         auto t = CloseSoon(box);
+         box->ShowModal();
+       },
+       2, true},
+      {"shown, then given a close button",
+       [](Ref<BoxWindow>& box) {
+         box = New<BoxWindow>();
+         box->Constructor();
+         fw::testing::ProcessEvents();
+         box->SetProperty("CloseButton", true);
+         EXPECT_TRUE(fw::testing::Mapped(box));
+         EXPECT_TRUE(fw::testing::FrameOf(box).closeButton);
+       },
+       2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto opener = New<KeyWindow>("Opener.Opener");
+    opener->Constructor();
+    fw::testing::ProcessEvents();
+    fw::testing::WatchMaps();
+    Ref<BoxWindow> box;
+    c.open(box);
+    fw::testing::ProcessEvents();
+    std::vector<fw::testing::MapSeen> maps = fw::testing::MapsSeen();
+    std::erase_if(maps, [](const fw::testing::MapSeen& m) { return m.title != "Box"; });
+    ASSERT_EQ(maps.size(), c.maps);
+    for (const auto& m : maps) {
+      EXPECT_FALSE(m.again);
+      EXPECT_TRUE(m.dialog);
+      EXPECT_TRUE(m.owned);
+    }
+    EXPECT_EQ(maps.back().modal, c.modal);
+    if (box) box->Close();
+    opener->Close();
+    fw::testing::ProcessEvents();
+  }
+}
+
 TEST(Window, QuittingAsksEveryWindowAndOneMayRefuse) {
   auto app = testsupport::OpenApp();
   auto a = New<KeyWindow>("A.A");
