@@ -2,7 +2,7 @@
 # Installs everything Pandrisk needs to build, run and test on Debian 12:
 # the compiler and build tools, Qt 6, the sound server's client library,
 # the test tools, a Japanese font, and the sound server, virtual display and
-# window manager that the tests use.
+# window managers that the tests use.
 set -euo pipefail
 
 packages=(
@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   fonts-vlgothic fontconfig
   pulseaudio pulseaudio-utils
-  xvfb xdotool wmctrl openbox fluxbox x11-utils xclip imagemagick
+  xvfb xdotool wmctrl openbox fluxbox i3-wm icewm x11-utils xclip imagemagick
   qt6-translations-l10n
 )
 
