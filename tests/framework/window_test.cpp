@@ -392,60 +392,38 @@ Ref<Timer> CloseSoon(const Ref<Window>& w) {
 // however a box is opened, each platform window is mapped once, with all of
 // these set by then.
 TEST(Window, EachPlatformWindowIsMappedOnceWithItsModalityTypeAndOwnerSet) {
+  // Shown modal, and closed again by a timer.
+  const auto modal = [](const Ref<BoxWindow>& box) {
+    auto t = CloseSoon(box);
+    box->ShowModal();
+  };
   struct Case {
     const char* name;
-    std::function<void(Ref<BoxWindow>&)> open;
+    bool inProgramCode;  // the box made (and the step run) inside program code
+    std::function<void(const Ref<BoxWindow>&)> then;
     size_t maps;
     bool modal;
   };
   const Case cases[] = {
-      {"made and shown modal in one program code",
-       [](Ref<BoxWindow>& box) {
-         CallProgram([&] {
-           box = New<BoxWindow>();
-           box->Constructor();
-           auto t = CloseSoon(box);
-           box->ShowModal();
-         });
+      {"made and shown modal in one program code", true, modal, 1, true},
+      {"shown, then shown modal, in one program code", true,
+       [&](const Ref<BoxWindow>& box) {
+         box->Show();
+         modal(box);
        },
        1, true},
-      {"shown, then shown modal, in one program code",
-       [](Ref<BoxWindow>& box) {
-         CallProgram([&] {
-           box = New<BoxWindow>();
-           box->Constructor();
-           box->Show();
-           auto t = CloseSoon(box);
-           box->ShowModal();
-         });
-       },
-       1, true},
-      {"made in program code: mapped once that code has returned",
-       [](Ref<BoxWindow>& box) {
-         CallProgram([&] {
-           box = New<BoxWindow>();
-           box->Constructor();
-           EXPECT_FALSE(fw::testing::Mapped(box));
-         });
-         EXPECT_TRUE(fw::testing::Mapped(box));
-       },
-       1, false},
-      {"shown, then shown modal later",
-       [](Ref<BoxWindow>& box) {
-         box = New<BoxWindow>();
-         box->Constructor();
+      {"made in program code: mapped once that code has returned", true,
+       [](const Ref<BoxWindow>& box) { EXPECT_FALSE(fw::testing::Mapped(box)); }, 1, false},
+      {"shown, then shown modal later", false,
+       [&](const Ref<BoxWindow>& box) {
          fw::testing::ProcessEvents();
-         auto t = CloseSoon(box);
-         box->ShowModal();
+         modal(box);
        },
        2, true},
-      {"shown, then given a close button",
-       [](Ref<BoxWindow>& box) {
-         box = New<BoxWindow>();
-         box->Constructor();
+      {"shown, then given a close button", false,
+       [](const Ref<BoxWindow>& box) {
          fw::testing::ProcessEvents();
          box->SetProperty("CloseButton", true);
-         EXPECT_TRUE(fw::testing::Mapped(box));
          EXPECT_TRUE(fw::testing::FrameOf(box).closeButton);
        },
        2, false},
@@ -457,7 +435,16 @@ TEST(Window, EachPlatformWindowIsMappedOnceWithItsModalityTypeAndOwnerSet) {
     fw::testing::ProcessEvents();
     fw::testing::WatchMaps();
     Ref<BoxWindow> box;
-    c.open(box);
+    const auto open = [&] {
+      box = New<BoxWindow>();
+      box->Constructor();
+      c.then(box);
+    };
+    if (c.inProgramCode)
+      CallProgram(open);
+    else
+      open();
+    EXPECT_EQ(fw::testing::Mapped(box), !c.modal);
     fw::testing::ProcessEvents();
     std::vector<fw::testing::MapSeen> maps = fw::testing::MapsSeen();
     std::erase_if(maps, [](const fw::testing::MapSeen& m) { return m.title != "Box"; });
