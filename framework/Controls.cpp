@@ -126,6 +126,20 @@ std::vector<std::weak_ptr<Object>>& DeferredUpdates() {
 }
 }  // namespace
 
+void runtime::WatchEventLoop() {
+  static const bool watching = [] {
+    if (auto* d = QAbstractEventDispatcher::instance())
+      QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, [] { runtime::FlushHeldBack(); });
+    return true;
+  }();
+  (void)watching;
+}
+
+void runtime::FlushHeldBack() {
+  FlushHeldShows();
+  FlushDeferredUpdates();
+}
+
 void runtime::FlushDeferredUpdates() {
   auto& list = DeferredUpdates();
   if (list.empty()) return;
@@ -152,16 +166,9 @@ void RectControl::Refresh(bool /*eraseBackground*/) {
   }
   if (widget_->updateDeferred) return;
   widget_->updateDeferred = true;
-  if (DeferredUpdates().empty()) {
-    // A nested event loop (a modal window) must not wait with repaints
-    // held back.
-    static const bool watching = [] {
-      if (auto* d = QAbstractEventDispatcher::instance())
-        QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, [] { runtime::FlushDeferredUpdates(); });
-      return true;
-    }();
-    (void)watching;
-  }
+  // A nested event loop (a modal window) must not wait with repaints held
+  // back.
+  runtime::WatchEventLoop();
   DeferredUpdates().push_back(weak_from_this());
 }
 

@@ -530,7 +530,7 @@ void CallProgram(const std::function<void()>& code) {
   struct Depth {
     Depth() { ++g_programDepth; }
     ~Depth() {
-      if (--g_programDepth == 0) runtime::FlushDeferredUpdates();
+      if (--g_programDepth == 0) runtime::FlushHeldBack();
     }
   } depth;
   try {

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QLayout>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
@@ -213,5 +214,40 @@ Ref<Picture> GrabControl(const Ref<RectControl>& c) {
   if (!c || !c->Widget() || !c->Widget()->widget) return nullptr;
   return FromImage(c->Widget()->widget->grab().toImage());
 }
+
+namespace {
+class MapWatcher : public QObject {
+ public:
+  std::vector<MapSeen> seen;
+  std::vector<QPointer<QWindow>> mapped;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    auto* w = e->type() == QEvent::Show ? qobject_cast<QWindow*>(o) : nullptr;
+    if (w == nullptr || !w->isTopLevel() || w->type() == Qt::Popup || w->type() == Qt::ToolTip) return false;
+    std::erase_if(mapped, [](const QPointer<QWindow>& p) { return p.isNull(); });
+    const bool again = std::find(mapped.begin(), mapped.end(), w) != mapped.end();
+    if (!again) mapped.emplace_back(w);
+    seen.push_back(MapSeen{w->title().toStdString(), again, w->modality() == Qt::ApplicationModal,
+                           w->type() == Qt::Dialog, w->transientParent() != nullptr});
+    return false;
+  }
+};
+
+MapWatcher& Maps() {
+  static MapWatcher* watcher = [] {
+    auto* m = new MapWatcher;
+    qApp->installEventFilter(m);
+    return m;
+  }();
+  return *watcher;
+}
+}  // namespace
+
+void WatchMaps() { Maps().seen.clear(); }
+
+std::vector<MapSeen> MapsSeen() { return Maps().seen; }
+
+bool Mapped(const Ref<Window>& w) { return w->Impl()->top && w->Impl()->top->isVisible(); }
 
 }  // namespace fw::testing

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/Graphics.h"
 #include "framework/Object.h"
@@ -72,5 +73,18 @@ struct PaintCounts {
 };
 void WatchPaints(const Ref<Window>& w);
 PaintCounts PaintsSeen();
+
+// The maps of top-level platform windows from this call on (a later call
+// starts the list again), each with what a window manager reads from the
+// window as it is mapped. `again` is true when the same platform window had
+// been mapped before, which a window manager may lose.
+struct MapSeen {
+  std::string title;
+  bool again = false, modal = false, dialog = false, owned = false;
+};
+void WatchMaps();
+std::vector<MapSeen> MapsSeen();
+// Whether the window is mapped now.
+bool Mapped(const Ref<Window>& w);
 
 }  // namespace fw::testing

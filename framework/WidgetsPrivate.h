@@ -96,6 +96,11 @@ class TopWidget : public QWidget {
  public:
   explicit TopWidget(Window* owner);
 
+ public:
+  // Hides the window and lets its platform window go: the next show maps a
+  // new one, with the flags and modality set by then.
+  void Withdraw();
+
  protected:
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
@@ -124,6 +129,10 @@ struct WindowImpl {
   bool visible = true;
   bool opened = false, closed = false, constructed = false, placed = false;
   bool modalLoopRunning = false;
+  // Shown in program code and not yet mapped (see Window::ShowWindow).
+  bool showHeld = false;
+  // The window a dialog is kept above (its transient owner).
+  QPointer<QWidget> owner;
   std::function<void()> onClosed;  // ends a running ShowModal
   // While this modal window is minimised: the windows minimised with it.
   std::vector<QPointer<QWidget>> minimisedWith;
@@ -134,16 +143,23 @@ struct WindowImpl {
   bool FixedSize() const { return !resizeable || (minWidth == maxWidth && minHeight == maxHeight); }
   void ApplyFlags();
   void ApplySize();
+  // Maps the window, its transient owner set first.
+  void Map();
 };
 
 // Framework-internal services of the run time.
 namespace runtime {
 // True while program code runs (within CallProgram).
 bool InProgramCode();
-// Asks for the held-back repaints of controls whose repaint is still
-// pending; called when the outermost program code returns and before the
-// event loop waits.
+// Does what was held back while program code ran: the maps of windows
+// shown (FlushHeldShows), then the repaints of controls whose repaint is
+// still pending (FlushDeferredUpdates). Called when the outermost program
+// code returns and, once WatchEventLoop was called, before an event loop
+// (a modal window's too) waits.
+void FlushHeldBack();
+void FlushHeldShows();
 void FlushDeferredUpdates();
+void WatchEventLoop();
 // The pointer's last position on the screen and the buttons held.
 QPointF LastGlobalMouse();
 bool ButtonsDown();

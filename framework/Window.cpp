@@ -54,11 +54,17 @@ std::string KeyText(const QKeyEvent* e) {
 }
 
 // The window that was in front before `self`: the first other shown window
-// of the list.
+// of the list (one whose showing is held back counts as shown).
 Ref<Window> Opener(const Window* self) {
   for (const auto& w : OpenWindows())
-    if (w.get() != self && w->Impl()->top && w->Impl()->top->isVisible()) return w;
+    if (w.get() != self && w->Impl()->top && (w->Impl()->top->isVisible() || w->Impl()->showHeld)) return w;
   return nullptr;
+}
+
+// Windows whose showing was asked for in program code, in that order.
+std::vector<std::weak_ptr<Object>>& HeldShows() {
+  static std::vector<std::weak_ptr<Object>> list;
+  return list;
 }
 
 // A modal window keeps every other window from answering. A window manager
@@ -195,15 +201,37 @@ bool TopWidget::event(QEvent* e) {
   return done;
 }
 
+void TopWidget::Withdraw() {
+  hide();
+  destroy(true, true);
+}
+
+// A window manager reads a window's type, hints and modality when it is
+// mapped, and may lose a window that is withdrawn and mapped again at once
+// (leaving it unmanaged, on the screen or not). So these are set before a
+// window's one map, and a shown window whose type or modality changes is
+// withdrawn for good and shown again as a new platform window.
 void WindowImpl::ApplyFlags() {
   if (!top) return;
   Qt::WindowFlags f = (frame == 2 ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (closeButton) f |= Qt::WindowCloseButtonHint;
   if (minimizeButton) f |= Qt::WindowMinimizeButtonHint;
   if (maximizeButton && resizeable) f |= Qt::WindowMaximizeButtonHint;
+  if (top->windowFlags() == f) return;
   const bool wasVisible = top->isVisible();
+  if (wasVisible) top->Withdraw();
   top->setWindowFlags(f);
-  if (wasVisible) top->show();
+  if (wasVisible) Map();
+}
+
+void WindowImpl::Map() {
+  // A new platform window (on a first show, or after a withdrawal) learns
+  // its owner before it is mapped.
+  if (owner && frame == 2) {
+    top->winId();
+    top->windowHandle()->setTransientParent(owner->windowHandle());
+  }
+  top->show();
 }
 
 void WindowImpl::ApplySize() {
@@ -243,10 +271,7 @@ void Place(Window& w, const Ref<Window>& opener) {
   r.moveTop(std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() + 1 - r.height())));
   // Moved before its platform window exists, the position is the frame's.
   impl.top->move(r.topLeft());
-  if (over && impl.frame == 2) {
-    impl.top->winId();
-    impl.top->windowHandle()->setTransientParent(over->windowHandle());
-  }
+  impl.owner = over;
 }
 
 }  // namespace
@@ -302,7 +327,12 @@ void Window::OpenControlsAndWindow() {
 
 bool Window::IsOpen() const { return impl_->constructed && !impl_->closed; }
 
-void Window::Show() {
+void Window::Show() { ShowWindow(runtime::InProgramCode()); }
+
+// Asked for in program code, the map waits until that code has returned to
+// the event loop: a ShowModal in the same code gives the window its modality
+// before its one map, and the window manager meets the window once.
+void Window::ShowWindow(bool holdBack) {
   if (impl_->closed) return;
   impl_->visible = true;
   if (!impl_->opened || !impl_->top) return;  // shown once the window opens
@@ -325,7 +355,17 @@ void Window::Show() {
                          impl_->height + (impl_->menuBarWidget ? impl_->menuBarWidget->sizeHint().height() : 0));
     Place(*this, Opener(this));
   }
-  impl_->top->show();
+  if (holdBack) {
+    if (!impl_->showHeld) {
+      impl_->showHeld = true;
+      HeldShows().push_back(weak_from_this());
+      runtime::WatchEventLoop();
+    }
+    runtime::WindowToFront(this);
+    return;
+  }
+  impl_->showHeld = false;
+  if (!impl_->top->isVisible()) impl_->Map();
   // A headless platform has no stacking to change.
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) impl_->top->raise();
   impl_->top->activateWindow();
@@ -337,11 +377,11 @@ void Window::ShowModal() {
   // Held through the modal loop, whose handlers may close and release it.
   Ref<Window> self = SelfRef(this);
   if (impl_->top && impl_->top->windowModality() != Qt::ApplicationModal) {
-    const bool wasVisible = impl_->top->isVisible();
-    if (wasVisible) impl_->top->hide();
+    // The modality is read when the window is mapped.
+    if (impl_->top->isVisible()) impl_->top->Withdraw();
     impl_->top->setWindowModality(Qt::ApplicationModal);
   }
-  Show();
+  ShowWindow(false);
   if (impl_->closed) return;
   QEventLoop loop;
   impl_->onClosed = [&loop] { loop.quit(); };
@@ -543,6 +583,15 @@ void ReleaseLater(const Ref<Window>& w) {
   if (first && qApp)
     QMetaObject::invokeMethod(
         qApp, [] { ReleaseClosedWindows(); }, Qt::QueuedConnection);
+}
+
+void FlushHeldShows() {
+  std::vector<std::weak_ptr<Object>> due;
+  due.swap(HeldShows());
+  for (const auto& weak : due) {
+    auto w = std::dynamic_pointer_cast<Window>(weak.lock());
+    if (w && w->Impl()->showHeld) w->ShowWindow(false);
+  }
 }
 
 void ReleaseClosedWindows() {

@@ -116,6 +116,9 @@ class Window : public Object, public Designable {
   // Framework-internal.
   WindowImpl* Impl() const { return impl_.get(); }
   void OpenControlsAndWindow();
+  // Shows the window; with `holdBack`, the map waits until program code
+  // has returned to the event loop.
+  void ShowWindow(bool holdBack);
   // Stops the window's timers and lets its controls and widgets go.
   void ReleaseAfterClose();
 

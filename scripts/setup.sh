@@ -14,7 +14,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   fonts-vlgothic fontconfig
   pulseaudio pulseaudio-utils
-  xvfb xdotool wmctrl openbox fluxbox x11-utils xclip imagemagick
+  xvfb xdotool wmctrl openbox fluxbox i3-wm icewm x11-utils xclip imagemagick
   dbus-x11 weston qt6-wayland
   qt6-translations-l10n
 )

@@ -102,14 +102,14 @@ TEST(Play, ThreePushesOfTheTopRowCompleteThePictureAndShowTheMarker) {
     g.ClickRow(0);
     EXPECT_EQ(WatchPush(g, expected).end, expected);
   }
-  std::this_thread::sleep_for(200ms);
-  EXPECT_TRUE(g.MarkerShown(g.Shot()));
+  EXPECT_TRUE(e2e::WaitFor([&] { return g.MarkerShown(g.Shot()); }, 5000));
 }
 
 TEST(Play, ShuffleAlignAndPatternsFromButtonsAndShortcuts) {
   START_GAME(g);
   g.ClickShuffle();
-  std::this_thread::sleep_for(300ms);
+  // (Nine tiles, each one of the sheet, in another order.)
+  EXPECT_TRUE(g.WaitForBoardOtherThan(kSolved, 0));
   e2e::Image img = g.Shot();
   EXPECT_NE(g.Board(img, 0), kSolved);
   EXPECT_EQ(g.Board(img, 0).find('?'), std::string::npos);  // nine tiles, each one of the sheet
@@ -119,8 +119,7 @@ TEST(Play, ShuffleAlignAndPatternsFromButtonsAndShortcuts) {
   EXPECT_TRUE(g.MarkerShown(g.Shot()));
 
   g.Key("ctrl+t");
-  std::this_thread::sleep_for(300ms);
-  EXPECT_NE(g.Board(0), kSolved);
+  EXPECT_TRUE(g.WaitForBoardOtherThan(kSolved, 0));
   g.Key("ctrl+r");
   EXPECT_TRUE(g.WaitForBoard(kSolved, 0));
   for (int k : {1, 2, 3, 0}) {
@@ -131,25 +130,25 @@ TEST(Play, ShuffleAlignAndPatternsFromButtonsAndShortcuts) {
 
 TEST(Play, TheGameMenuByMouseAndKeys) {
   START_GAME(g);
-  g.OpenMenu(2);
+  ASSERT_TRUE(g.OpenMenu(2));
   g.SaveScreen(ScreenshotDir() + "/game-menu.png");
   // A menu opened from its neighbour's has its first item selected.
-  g.display().Xdotool("key Return");  // shuffle
-  std::this_thread::sleep_for(300ms);
-  EXPECT_NE(g.Board(0), kSolved);
-  g.OpenMenu(2);
-  g.display().Xdotool("key Down Return");  // align
+  ASSERT_TRUE(g.MenuKeys("Return"));  // shuffle
+  EXPECT_TRUE(g.WaitForBoardOtherThan(kSolved, 0));
+  ASSERT_TRUE(g.OpenMenu(2));
+  ASSERT_TRUE(g.MenuKeys("Down Return"));  // align
   EXPECT_TRUE(g.WaitForBoard(kSolved, 0));
   // Down past align and the current pattern (disabled) to "numbers".
-  g.OpenMenu(2);
-  g.display().Xdotool("key Down Down Return");
+  ASSERT_TRUE(g.OpenMenu(2));
+  ASSERT_TRUE(g.MenuKeys("Down Down Return"));
   EXPECT_TRUE(g.WaitForBoard(kSolved, 1));
 }
 
 TEST(Play, APatternChosenDuringAMoveShowsAtOnce) {
   START_GAME(g);
   g.ClickRow(2);
-  std::this_thread::sleep_for(250ms);
+  // Once the push is under way: the board no longer the solved one.
+  ASSERT_TRUE(e2e::WaitFor([&] { return g.Board(0) != kSolved; }, 5000));
   g.Key("ctrl+2");
   const PushSeen seen = WatchPush(g, "0 1 6 / 3 4 2 / 7 8 5", 2);
   EXPECT_EQ(seen.end, "0 1 6 / 3 4 2 / 7 8 5");
@@ -160,29 +159,26 @@ TEST(Play, VolumeAndPatternChosenInOneRunAreThereInTheNext) {
   const std::string prefs = config.File(kPrefsFileName);
   {
     START_GAME(g, {{"XDG_CONFIG_HOME", config.path()}});
-    g.OpenMenu(2);
+    ASSERT_TRUE(g.OpenMenu(2));
     // From shuffle past align and the three patterns that are not current to
     // the sound submenu, opened with Right.
-    g.display().Xdotool("key Down Down Down Down Down Right");
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(g.MenuKeys("Down Down Down Down Down Right"));
     g.SaveScreen(ScreenshotDir() + "/volume-menu.png");
     // The loudest level is current and disabled, so the submenu opens on the
     // second item; one Down more is the third ("C").
-    g.display().Xdotool("key Down Return");
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(g.MenuKeys("Down Return"));
     g.Key("ctrl+2");
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(g.WaitForBoard(kSolved, 2));
     g.Key("ctrl+q");
     EXPECT_EQ(g.process().Wait(10000), 0);
     EXPECT_EQ(testsupport::ReadFile(prefs), "00C2");
   }
   START_GAME(g, {{"XDG_CONFIG_HOME", config.path()}});
   EXPECT_TRUE(g.WaitForBoard(kSolved, 2));  // the flower
-  g.OpenMenu(2);
-  g.display().Xdotool("key Down Down Down Down Down Right");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(g.OpenMenu(2));
+  ASSERT_TRUE(g.MenuKeys("Down Down Down Down Down Right"));
   g.SaveScreen(ScreenshotDir() + "/volume-menu-restored.png");
-  g.display().Xdotool("key Escape Escape");
+  EXPECT_TRUE(g.CloseMenus());
   g.Key("ctrl+q");
   EXPECT_EQ(g.process().Wait(10000), 0);
   EXPECT_EQ(testsupport::ReadFile(prefs), "00C2");  // nothing changed, nothing written
@@ -190,8 +186,8 @@ TEST(Play, VolumeAndPatternChosenInOneRunAreThereInTheNext) {
 
 TEST(Play, ClosingTheGameWindowClosesHelpAndQuits) {
   START_GAME(g);
-  g.OpenMenu(3);
-  g.display().Xdotool("key Down Return");  // past About, to Help
+  ASSERT_TRUE(g.OpenMenu(3));
+  ASSERT_TRUE(g.MenuKeys("Down Return"));  // past About, to Help
   const std::string help = g.display().FindWindow("Pandriskの説明", 5000);
   ASSERT_FALSE(help.empty());
   g.display().Xdotool("windowactivate --sync " + g.Window());

@@ -76,13 +76,10 @@ TEST(GameSound, APushSoundsAfterItsFirstTickThenTwoLandings) {
 
 TEST(GameSound, MutedThePushIsSilentAndTheChoiceIsKept) {
   START_WITH_SOUND(rec, g);
-  g.OpenMenu(2);
+  ASSERT_TRUE(g.OpenMenu(2));
   // To the sound submenu; it opens on its second item, and Up passes the
   // current (disabled) first item round to the last: mute.
-  g.display().Xdotool("key Down Down Down Down Down Right");
-  std::this_thread::sleep_for(300ms);
-  g.display().Xdotool("key Up Return");
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(g.MenuKeys("Down Down Down Down Down Right Up Return"));
   ASSERT_TRUE(rec.server.StartRecording());
   g.ClickRow(1);
   std::this_thread::sleep_for(2000ms);

@@ -1,12 +1,13 @@
-// The game's windows on a virtual display with a window manager, read back
-// from the X server: the menu bar of the Help window, the About box as a
-// dialog of the game window, a minimised About box under two window
-// managers, where the boxes open, Copy from a help text, and the layout
-// under right-to-left languages.
+// The game's windows on a virtual display under each window manager, read
+// back from the X server: the menu bar of the Help window, the About box as
+// a dialog of the game window, a minimised About box, where the boxes open,
+// Copy from a help text, and the layout under right-to-left languages. Every
+// step waits for the state it needs (a menu open and settled, a window
+// managed, the board changed), bounded only to fail.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,13 +15,10 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/HelpTexts.h"
 #include "tests/e2e/Screen.h"
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -28,12 +26,51 @@ const std::string kSolved = "0 1 2 / 3 4 5 / 6 7 8";
 const char* const kAbout = "Pandriskについて";
 const char* const kHelp = "Pandriskの説明";
 
-#define START_GAME(name, ...)                                            \
-  e2e::GameScreen name{__VA_ARGS__};                                     \
-  if (!name.display().Ok()) GTEST_SKIP() << "no virtual display (Xvfb)"; \
+#define START_GAME(name, ...)                                                                                \
+  e2e::GameScreen name{__VA_ARGS__};                                                                         \
+  if (!name.display().Ok()) GTEST_SKIP() << "no virtual display (Xvfb) or window manager that starts there"; \
   ASSERT_TRUE(name.Ok()) << name.process().Log()
 
 bool OnPath(const std::string& tool) { return !e2e::Run("command -v " + tool).empty(); }
+
+// The window managers the tests run under. i3 tiles: it places and sizes
+// windows itself, and has no minimise.
+const e2e::WindowManager kManagers[] = {e2e::WindowManager::kOpenbox, e2e::WindowManager::kFluxbox,
+                                        e2e::WindowManager::kI3, e2e::WindowManager::kIcewm};
+bool Tiling(e2e::WindowManager wm) { return wm == e2e::WindowManager::kI3; }
+// Whether the manager minimises a window that asks for no minimise (the About
+// box) when a program asks it to; icewm and i3 keep it on the screen.
+bool MinimisesTheBox(e2e::WindowManager wm) {
+  return wm == e2e::WindowManager::kOpenbox || wm == e2e::WindowManager::kFluxbox;
+}
+
+// The window manager's close request for a window: openbox and fluxbox
+// offer alt+F4 even for a window that asks for no close button; the others
+// answer a request from a pager.
+void RequestClose(e2e::Display& d, e2e::WindowManager wm, const std::string& window) {
+  if (MinimisesTheBox(wm)) {
+    d.Xdotool("windowactivate --sync " + window);
+    d.Xdotool("key alt+F4");
+  } else {
+    e2e::Run("DISPLAY=" + d.Name() + " wmctrl -i -c " + window);
+  }
+}
+
+std::string ManagerName(const ::testing::TestParamInfo<e2e::WindowManager>& info) {
+  std::string name = testsupport::ProgramOf(info.param);
+  name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  return name;
+}
+
+// A test of the game's windows under the window manager of its parameter.
+class Windows : public ::testing::TestWithParam<e2e::WindowManager> {
+ protected:
+  void SetUp() override {
+    if (!OnPath(testsupport::ProgramOf(GetParam())))
+      GTEST_SKIP() << testsupport::ProgramOf(GetParam()) << " is not installed";
+  }
+  e2e::WindowManager wm() const { return GetParam(); }
+};
 
 std::string ScreenshotDir() {
   const std::string dir = std::string(PANDRISK_BINARY_DIR) + "/screenshots";
@@ -118,58 +155,45 @@ std::vector<ShownItem> MenuItems(const e2e::Image& popup) {
 
 // The game, and on its display a window of the program other than the game
 // window, looked up by title.
-struct Windows {
+struct GameWindows {
   e2e::GameScreen& g;
 
   e2e::Display& d() { return g.display(); }
 
-  // Opens the help menu's n-th item (0 About, 1 Help) from the game window.
+  // Opens the help menu's n-th item (0 About, 1 Help) from the game window:
+  // the window once it is managed and shows what the game drew; empty if it
+  // did not open.
   std::string OpenFromHelpMenu(int n, const std::string& title) {
-    // The keys are timed, not synchronised with the menu: on a busy machine
-    // they can come before the menu is open, so the choice is made again
-    // (a menu that never opens the window still fails every time).
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      // Off the bar first: a synchronous move to where the pointer already
-      // is would wait for ever.
-      d().Xdotool("mousemove 1023 767");
-      g.OpenMenu(3);
-      d().Xdotool(n == 0 ? "key Return" : "key Down Return");
-      const std::string id = d().FindWindow(title, 5000);
-      if (!id.empty()) {
-        std::this_thread::sleep_for(400ms);
-        return id;
-      }
-      CloseMenus();
-    }
-    return {};
+    // Off the bar first: a synchronous move to where the pointer already is
+    // would wait for ever.
+    d().Xdotool("mousemove 1023 767");
+    if (!g.OpenMenu(3) || !g.MenuKeys(n == 0 ? "Return" : "Down Return")) return {};
+    const std::string id = d().FindWindow(title, 10000);
+    if (id.empty() || d().SettledGrab(id).Empty()) return {};
+    return id;
   }
 
   // The titles of the window's menu bar, left to right.
   std::vector<Band> Titles(const std::string& window) {
-    const e2e::Image img = d().Grab(window);
+    const e2e::Image img = d().SettledGrab(window);
     return Bands(img, 0, 2, img.width, g.MenuHeight() - 2, false, 8, 2);
   }
 
-  // Clicks the n-th title of the window's bar and reads the menu that opens;
-  // the pointer stays on the title, so no item is highlighted.
+  // Clicks the n-th title of the window's bar and reads the menu that opens
+  // once it has settled; the pointer stays on the title, so no item is
+  // highlighted.
   std::vector<ShownItem> ClickMenu(const std::string& window, int n, e2e::Image* shown = nullptr) {
     const std::vector<Band> titles = Titles(window);
     if (static_cast<int>(titles.size()) <= n) return {};
     d().Xdotool("mousemove 1023 767");  // see OpenFromHelpMenu
     d().Click(window, titles[static_cast<size_t>(n)].Middle(), g.MenuHeight() / 2);
-    std::this_thread::sleep_for(400ms);
-    const std::vector<std::string> popups = d().Popups(g.process().pid());
-    if (popups.empty()) return {};
-    const e2e::Image img = d().Grab(popups.back());
+    if (!e2e::WaitFor([&] { return !d().Popups(g.process().pid()).empty(); }, 5000)) return {};
+    const e2e::Image img = g.OpenMenus().last;
     if (shown) *shown = img;
     return MenuItems(img);
   }
 
-  // Closes the open menus and takes the pointer off the bar.
-  void CloseMenus() {
-    d().Xdotool("key Escape Escape Escape mousemove 1023 767");
-    std::this_thread::sleep_for(200ms);
-  }
+  void CloseMenus() { EXPECT_TRUE(g.CloseMenus()); }
 
   // The window with the window manager's frame around it.
   Rect Frame(const std::string& window) {
@@ -188,9 +212,11 @@ struct Windows {
     return Rect{r.x - left, r.y - top, r.w + left + right, r.h + top + bottom};
   }
 
-  bool Shown(const std::string& window) {
-    return e2e::Run("DISPLAY=" + d().Name() + " xwininfo -id " + window + " 2>/dev/null").find("IsViewable") !=
-           std::string::npos;
+  bool Shown(const std::string& window) { return d().Viewable(window); }
+
+  // Waits until the window is shown (or hidden); false on timeout.
+  bool WaitShown(const std::string& window, bool shown = true) {
+    return e2e::WaitFor([&] { return Shown(window) == shown; }, 5000);
   }
 
   // Opens Help from the game window's help menu and finds it as the
@@ -198,16 +224,17 @@ struct Windows {
   // tools in another encoding.
   std::string OpenHelpByPid() {
     d().Xdotool("mousemove 1023 767");  // see OpenFromHelpMenu
-    g.OpenMenu(3);
-    d().Xdotool("key Down Return");
+    if (!g.OpenMenu(3) || !g.MenuKeys("Down Return")) return {};
     std::string help;
-    for (int i = 0; i < 50 && help.empty(); ++i) {
-      std::this_thread::sleep_for(100ms);
-      std::istringstream ids(d().Xdotool("search --onlyvisible --pid " + std::to_string(g.process().pid())));
-      for (std::string id; ids >> id;)
-        if (id != g.Window() && !d().Popup(id)) help = id;
-    }
-    std::this_thread::sleep_for(400ms);
+    e2e::WaitFor(
+        [&] {
+          std::istringstream ids(d().Xdotool("search --onlyvisible --pid " + std::to_string(g.process().pid())));
+          for (std::string id; ids >> id;)
+            if (id != g.Window() && !d().Popup(id) && d().WmState(id) == "Normal") help = id;
+          return !help.empty();
+        },
+        5000);
+    if (help.empty() || d().SettledGrab(help).Empty()) return {};
     return help;
   }
 };
@@ -219,9 +246,9 @@ std::map<std::string, std::string> Language(const std::string& lang) {
 
 }  // namespace
 
-TEST(Windows, HelpShowsTheOneMenuBarAndItsFileCloseClosesIt) {
-  START_GAME(g);
-  Windows w{g};
+TEST_P(Windows, HelpShowsTheOneMenuBarAndItsFileCloseClosesIt) {
+  START_GAME(g, {}, e2e::GameBinary(), wm());
+  GameWindows w{g};
   const std::string help = w.OpenFromHelpMenu(1, kHelp);
   ASSERT_FALSE(help.empty());
   // The content stays 400 x 370 below a bar like the game window's.
@@ -242,21 +269,17 @@ TEST(Windows, HelpShowsTheOneMenuBarAndItsFileCloseClosesIt) {
   for (int i = 0; i < 6; ++i) EXPECT_FALSE(game[static_cast<size_t>(i)].enabled) << "item " << i;
   EXPECT_TRUE(game[6].enabled);
   w.CloseMenus();
-  g.display().Key(help, "ctrl+t");  // the board is read once the game window is in front
+  g.display().Key(help, "ctrl+t");
 
   // A volume chosen from Help's bar: from 効果音 (the only enabled item) into
   // the submenu, past the current loudest level to the third.
-  w.ClickMenu(help, 2);
-  g.display().Xdotool("key Down Right");
-  std::this_thread::sleep_for(300ms);
-  g.display().Xdotool("key Down Return");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(w.ClickMenu(help, 2).size(), 7u);
+  ASSERT_TRUE(g.MenuKeys("Down Right Down Return"));
 
-  // The game window in front: Close is disabled, and the volume's mark is
-  // there in its submenu.
+  // The game window in front: Ctrl+T did nothing, Close is disabled, and the
+  // volume's mark is there in its submenu.
   g.display().Xdotool("windowactivate --sync " + g.Window());
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(g.Board(0), kSolved);
+  EXPECT_TRUE(g.WaitForBoard(kSolved, 0));
   file = w.ClickMenu(g.Window(), 0);
   ASSERT_EQ(file.size(), 2u);
   EXPECT_FALSE(file[0].enabled);
@@ -269,11 +292,12 @@ TEST(Windows, HelpShowsTheOneMenuBarAndItsFileCloseClosesIt) {
   const Rect menu = GeometryOf(g.display(), popups[0]);
   g.display().Xdotool("mousemove " + std::to_string(menu.x + 40) + " " +
                       std::to_string(menu.y + game[6].row.Middle()));
-  std::this_thread::sleep_for(700ms);
+  // The submenu opens under the pointer after the menu's delay.
+  ASSERT_TRUE(e2e::WaitFor([&] { return g.display().Popups(g.process().pid()).size() == 2; }, 5000));
   std::vector<std::string> open = g.display().Popups(g.process().pid());
   std::erase(open, popups[0]);
   ASSERT_EQ(open.size(), 1u);
-  const std::vector<ShownItem> volumes = MenuItems(g.display().Grab(open[0]));
+  const std::vector<ShownItem> volumes = MenuItems(g.display().SettledGrab(open[0]));
   g.SaveScreen(ScreenshotDir() + "/volume-chosen-in-help.png");
   ASSERT_EQ(volumes.size(), 10u);
   for (size_t i = 0; i < volumes.size(); ++i) {
@@ -287,26 +311,30 @@ TEST(Windows, HelpShowsTheOneMenuBarAndItsFileCloseClosesIt) {
   file = w.ClickMenu(help, 0);
   ASSERT_EQ(file.size(), 2u);
   g.display().Click(help, 30, g.MenuHeight() + file[0].row.Middle());
-  std::this_thread::sleep_for(500ms);
-  EXPECT_FALSE(w.Shown(help));
+  EXPECT_TRUE(w.WaitShown(help, false));
   EXPECT_TRUE(g.process().Running());
   g.Key("ctrl+q");
   EXPECT_EQ(g.process().Wait(10000), 0);
   EXPECT_EQ(testsupport::ReadFile(g.PrefsFile()), "00C0");
 }
 
-TEST(Windows, TheAboutBoxIsADialogOfTheGameWindowThatNeverHidesAlone) {
-  START_GAME(g);
-  Windows w{g};
+TEST_P(Windows, TheAboutBoxIsADialogOfTheGameWindowThatNeverHidesAlone) {
+  START_GAME(g, {}, e2e::GameBinary(), wm());
+  GameWindows w{g};
   auto& d = g.display();
-  // The game window keeps its own buttons: minimise and close, no maximise.
+  // The game window keeps its own buttons: minimise and close, no maximise
+  // (where the window manager lists the actions it offers).
   const std::string gameActions = d.Property(g.Window(), "_NET_WM_ALLOWED_ACTIONS");
-  EXPECT_NE(gameActions.find("_NET_WM_ACTION_MINIMIZE"), std::string::npos) << gameActions;
-  EXPECT_NE(gameActions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << gameActions;
+  if (!Tiling(wm())) {
+    EXPECT_NE(gameActions.find("_NET_WM_ACTION_MINIMIZE"), std::string::npos) << gameActions;
+    EXPECT_NE(gameActions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << gameActions;
+  }
   EXPECT_EQ(gameActions.find("MAXIMIZE"), std::string::npos) << gameActions;
 
+  // The box is shown and managed, in front of the game window.
   const std::string about = w.OpenFromHelpMenu(0, kAbout);
   ASSERT_FALSE(about.empty());
+  EXPECT_TRUE(g.Shows(d.Grab(about), 16, 16, "IconPict.png"));
   EXPECT_NE(d.Property(about, "_NET_WM_WINDOW_TYPE").find("= _NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos);
   const std::string transient = d.Property(about, "WM_TRANSIENT_FOR");
   const auto hash = transient.find("# ");
@@ -327,25 +355,25 @@ TEST(Windows, TheAboutBoxIsADialogOfTheGameWindowThatNeverHidesAlone) {
   const std::string actions = d.Property(about, "_NET_WM_ALLOWED_ACTIONS");
   EXPECT_EQ(actions.find("MAXIMIZE"), std::string::npos) << actions;
 
-  // A minimise request for the box never leaves the game window shown
-  // without it, and bringing the game window back brings the box too.
-  d.Xdotool("windowminimize " + about);
-  std::this_thread::sleep_for(500ms);
-  EXPECT_EQ(w.Shown(about), w.Shown(g.Window()));
-  d.Xdotool("windowactivate " + g.Window());
-  std::this_thread::sleep_for(500ms);
-  EXPECT_TRUE(w.Shown(g.Window()));
-  EXPECT_TRUE(w.Shown(about));
+  if (MinimisesTheBox(wm())) {
+    // A minimise request for the box never leaves the game window shown
+    // without it, and bringing the game window back brings the box too.
+    d.Xdotool("windowminimize " + about);
+    EXPECT_TRUE(
+        e2e::WaitFor([&] { return d.WmState(about) == "Iconic" && d.WmState(g.Window()) == "Iconic"; }, 5000))
+        << "box " << d.WmState(about) << ", game window " << d.WmState(g.Window());
+    EXPECT_FALSE(w.Shown(about) || w.Shown(g.Window()));
+    d.Xdotool("windowactivate " + g.Window());
+    EXPECT_TRUE(w.WaitShown(g.Window()));
+    EXPECT_TRUE(w.WaitShown(about));
+  }
 
   // The window manager's close request closes the box; the game answers
   // again.
-  d.Xdotool("windowactivate --sync " + about);
-  d.Xdotool("key alt+F4");
-  std::this_thread::sleep_for(500ms);
-  EXPECT_FALSE(w.Shown(about));
+  RequestClose(d, wm(), about);
+  EXPECT_TRUE(w.WaitShown(about, false));
   g.Key("ctrl+t");
-  std::this_thread::sleep_for(300ms);
-  EXPECT_NE(g.Board(0), kSolved);
+  EXPECT_TRUE(g.WaitForBoardOtherThan(kSolved, 0));
 }
 
 // A minimise request for the About box, under window managers that answer it
@@ -353,6 +381,7 @@ TEST(Windows, TheAboutBoxIsADialogOfTheGameWindowThatNeverHidesAlone) {
 // box alone), with Help open too: no window of the game is left on the
 // screen without the box, ignoring the player with nothing in sight saying
 // why, and all come back together when one of the windows is brought back.
+// (icewm and i3 do not minimise the box.)
 struct MinimiseCase {
   const char* name;
   e2e::WindowManager wm;
@@ -367,9 +396,10 @@ class MinimisedAbout : public ::testing::TestWithParam<MinimiseCase> {};
 
 TEST_P(MinimisedAbout, NeverLeavesAWindowOnTheScreenWithoutTheBox) {
   const MinimiseCase& c = GetParam();
-  if (!OnPath(c.tool)) GTEST_SKIP() << c.tool << " is not installed";
+  for (const std::string& tool : {std::string(c.tool), testsupport::ProgramOf(c.wm)})
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   START_GAME(g, {}, e2e::GameBinary(), c.wm);
-  Windows w{g};
+  GameWindows w{g};
   auto& d = g.display();
   const std::string help = w.OpenFromHelpMenu(1, kHelp);
   ASSERT_FALSE(help.empty());
@@ -377,26 +407,25 @@ TEST_P(MinimisedAbout, NeverLeavesAWindowOnTheScreenWithoutTheBox) {
   ASSERT_FALSE(about.empty());
 
   e2e::Run("DISPLAY=" + d.Name() + " " + c.request + " " + about + " 2>/dev/null");
-  ASSERT_TRUE(e2e::WaitFor([&] { return !w.Shown(about); }, 5000)) << "the window manager kept the box";
-  // (A box that never comes back fails however long this waits; the bound
-  // only keeps a busy machine from failing.)
-  const auto alone = [&] { return !w.Shown(about) && (w.Shown(g.Window()) || w.Shown(help)); };
-  EXPECT_TRUE(e2e::WaitFor([&] { return !alone(); }, 5000));
-  std::this_thread::sleep_for(500ms);
-  EXPECT_FALSE(alone()) << "game window " << w.Shown(g.Window()) << ", Help " << w.Shown(help);
+  ASSERT_TRUE(w.WaitShown(about, false)) << "the window manager kept the box";
+  // Every window of the game minimised, as the window manager records it.
+  const auto iconic = [&] {
+    for (const std::string& id : {about, help, g.Window()})
+      if (d.WmState(id) != "Iconic" || w.Shown(id)) return false;
+    return true;
+  };
+  EXPECT_TRUE(e2e::WaitFor(iconic, 5000))
+      << "box " << d.WmState(about) << ", game window " << d.WmState(g.Window()) << ", Help " << d.WmState(help);
 
   // The game window (or Help) brought back brings the others, the box on top.
   d.Xdotool("windowactivate " + (c.helpBack ? help : g.Window()));
   EXPECT_TRUE(e2e::WaitFor([&] { return w.Shown(g.Window()) && w.Shown(about) && w.Shown(help); }, 5000));
-  std::this_thread::sleep_for(500ms);
-  EXPECT_TRUE(g.Shows(d.Grab(about), 16, 16, "IconPict.png"));  // the box is on top
+  EXPECT_TRUE(e2e::WaitFor([&] { return g.Shows(d.Grab(about), 16, 16, "IconPict.png"); }, 5000));
   // Once the box closes, the game answers.
   d.Key(about, "space");
-  std::this_thread::sleep_for(500ms);
-  EXPECT_FALSE(w.Shown(about));
+  EXPECT_TRUE(w.WaitShown(about, false));
   g.Key("ctrl+t");
-  std::this_thread::sleep_for(300ms);
-  EXPECT_NE(g.Board(0), kSolved);
+  EXPECT_TRUE(g.WaitForBoardOtherThan(kSolved, 0));
   EXPECT_TRUE(w.Shown(help));
 }
 
@@ -413,9 +442,10 @@ INSTANTIATE_TEST_SUITE_P(
                      true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Windows, AboutAndHelpOpenCentredOverTheGameWindowAndOnTheScreen) {
-  START_GAME(g);
-  Windows w{g};
+TEST_P(Windows, AboutAndHelpOpenCentredOverTheGameWindowAndOnTheScreen) {
+  if (Tiling(wm())) GTEST_SKIP() << "a tiling window manager places windows itself";
+  START_GAME(g, {}, e2e::GameBinary(), wm());
+  GameWindows w{g};
   auto& d = g.display();
   struct Case {
     const char* where;
@@ -424,8 +454,14 @@ TEST(Windows, AboutAndHelpOpenCentredOverTheGameWindowAndOnTheScreen) {
   for (const Case& c : {Case{"top left", 0, 0}, Case{"middle", 300, 200}, Case{"bottom right", 770, 490}}) {
     SCOPED_TRACE(c.where);
     // (Not --sync: xdotool misreads a framed window's position and would wait.)
+    const Rect before = w.Frame(g.Window());
     d.Xdotool("windowmove " + g.Window() + " " + std::to_string(c.x) + " " + std::to_string(c.y));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(e2e::WaitFor(
+        [&] {
+          const Rect now = w.Frame(g.Window());
+          return now.x != before.x || now.y != before.y;
+        },
+        5000));
     const Rect game = w.Frame(g.Window());
     for (const auto& [item, title] : {std::pair{0, kAbout}, std::pair{1, kHelp}}) {
       SCOPED_TRACE(title);
@@ -439,22 +475,22 @@ TEST(Windows, AboutAndHelpOpenCentredOverTheGameWindowAndOnTheScreen) {
       EXPECT_NEAR(r.x, wantX, 2);
       EXPECT_NEAR(r.y, wantY, 2);
       d.Key(id, item == 0 ? "space" : "ctrl+w");  // any key closes the box
-      std::this_thread::sleep_for(300ms);
-      ASSERT_FALSE(w.Shown(id));
+      ASSERT_TRUE(w.WaitShown(id, false));
     }
   }
 }
 
-TEST(Windows, CopyFromAHelpTextPutsTheSelectionOnTheClipboard) {
+TEST_P(Windows, CopyFromAHelpTextPutsTheSelectionOnTheClipboard) {
   if (!OnPath("xclip")) GTEST_SKIP() << "xclip is not installed";
-  START_GAME(g);
-  Windows w{g};
+  START_GAME(g, {}, e2e::GameBinary(), wm());
+  GameWindows w{g};
   auto& d = g.display();
   const std::string help = w.OpenFromHelpMenu(1, kHelp);
   ASSERT_FALSE(help.empty());
   const int bar = g.MenuHeight();
+  const e2e::Image firstTab = d.SettledGrab(help);
   d.Click(help, 70, bar + 10);  // the 操作 tab
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(e2e::WaitFor([&] { return !(d.SettledGrab(help) == firstTab); }, 5000));
   const std::string clipboard = "DISPLAY=" + d.Name() + " xclip -o -selection clipboard 2>/dev/null";
 
   // No selection: the Edit items all show disabled and Ctrl+C copies nothing.
@@ -471,15 +507,13 @@ TEST(Windows, CopyFromAHelpTextPutsTheSelectionOnTheClipboard) {
   d.Xdotool("mousedown 1");
   d.Move(help, 200, bar + 34);
   d.Xdotool("mouseup 1");
-  std::this_thread::sleep_for(200ms);
   edit = w.ClickMenu(help, 1);
   ASSERT_EQ(edit.size(), 5u);
   for (size_t i = 0; i < edit.size(); ++i) EXPECT_EQ(edit[i].enabled, i == 2) << "item " << i;
   w.CloseMenus();
   d.Key(help, "ctrl+c");
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(e2e::WaitFor([&] { return !e2e::Run(clipboard).empty(); }, 5000));
   const std::string copied = e2e::Run(clipboard);
-  EXPECT_FALSE(copied.empty());
   EXPECT_EQ(copied, e2e::Run("DISPLAY=" + d.Name() + " xclip -o -selection primary 2>/dev/null"));
   std::string text = HelpText(2);
   std::replace(text.begin(), text.end(), '\r', '\n');
@@ -487,27 +521,26 @@ TEST(Windows, CopyFromAHelpTextPutsTheSelectionOnTheClipboard) {
 
   // Select All from the keyboard, then Copy from the menu: the whole text.
   d.Key(help, "ctrl+a");
-  w.ClickMenu(help, 1);
-  d.Xdotool("key Down Return");  // the first enabled item, コピー
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(e2e::Run(clipboard), text);
+  ASSERT_EQ(w.ClickMenu(help, 1).size(), 5u);
+  ASSERT_TRUE(g.MenuKeys("Down Return"));  // the first enabled item, コピー
+  EXPECT_TRUE(e2e::WaitFor([&] { return e2e::Run(clipboard) == text; }, 5000)) << e2e::Run(clipboard);
 }
 
 // The text area's own context menu speaks the desktop's language, a
 // right-to-left one too.
-TEST(Windows, TheTextContextMenuFollowsTheDesktopLanguage) {
+TEST_P(Windows, TheTextContextMenuFollowsTheDesktopLanguage) {
   std::map<std::string, e2e::Image> menus;
   for (const std::string lang : {"C.UTF-8", "ja_JP.UTF-8", "he_IL.UTF-8"}) {
     SCOPED_TRACE(lang);
-    START_GAME(g, Language(lang));
-    const std::string help = Windows{g}.OpenHelpByPid();
+    START_GAME(g, Language(lang), e2e::GameBinary(), wm());
+    const std::string help = GameWindows{g}.OpenHelpByPid();
     ASSERT_FALSE(help.empty());
     g.display().Click(help, 100, g.MenuHeight() + 60);
     g.display().Xdotool("click 3");
-    std::this_thread::sleep_for(500ms);
-    const std::vector<std::string> popups = g.display().Popups(g.process().pid());
-    ASSERT_EQ(popups.size(), 1u);
-    menus[lang] = g.display().Grab(popups[0]);
+    ASSERT_TRUE(e2e::WaitFor([&] { return !g.display().Popups(g.process().pid()).empty(); }, 5000));
+    const e2e::GameScreen::Menus open = g.OpenMenus();
+    ASSERT_EQ(open.popups.size(), 1u);
+    menus[lang] = open.last;
     g.SaveScreen(ScreenshotDir() + "/text-menu-" + lang + ".png");
     // Copy and Select All.
     EXPECT_EQ(MenuItems(menus[lang]).size(), 2u);
@@ -523,7 +556,7 @@ TEST(Windows, TheTextContextMenuFollowsTheDesktopLanguage) {
 // under any other: the game window's titles from its left edge in the menu
 // table's order, the Help window's first tab at the left and its scroll bar
 // at the right; both windows look as they do in English.
-TEST(Windows, RightToLeftLanguagesKeepTheLayoutLeftToRight) {
+TEST_P(Windows, RightToLeftLanguagesKeepTheLayoutLeftToRight) {
   struct Seen {
     std::vector<Band> titles;
     e2e::Image game, help;
@@ -531,18 +564,18 @@ TEST(Windows, RightToLeftLanguagesKeepTheLayoutLeftToRight) {
   std::map<std::string, Seen> seen;
   for (const std::string lang : {"C.UTF-8", "he_IL.UTF-8", "ar_EG.UTF-8", "fa_IR.UTF-8"}) {
     SCOPED_TRACE(lang);
-    START_GAME(g, Language(lang));
-    Windows w{g};
+    START_GAME(g, Language(lang), e2e::GameBinary(), wm());
+    GameWindows w{g};
     Seen& s = seen[lang];
     s.titles = w.Titles(g.Window());
     ASSERT_EQ(s.titles.size(), 4u);
     EXPECT_LT(s.titles[0].from, 12);  // ファイル, at the bar's left edge
-    s.game = g.display().Grab(g.Window());
+    s.game = g.display().SettledGrab(g.Window());
     const std::string help = w.OpenHelpByPid();
     ASSERT_FALSE(help.empty());
-    s.help = g.display().Grab(help);
-    e2e::Run("DISPLAY=" + g.display().Name() + " import -window root " + ScreenshotDir() + "/help-" + lang +
-             ".png 2>/dev/null");
+    s.help = g.display().SettledGrab(help);
+    e2e::Run("DISPLAY=" + g.display().Name() + " import -window root " + ScreenshotDir() + "/help-" + lang + "-" +
+             testsupport::ProgramOf(wm()) + ".png 2>/dev/null");
     // The tab row on the window's white: the tabs begin at its left end.
     const int bar = g.MenuHeight();
     const std::vector<Band> tabs = Bands(s.help, 0, bar + 4, s.help.width, bar + 14, false, 4, 1, 0xFFFFFF);
@@ -562,3 +595,5 @@ TEST(Windows, RightToLeftLanguagesKeepTheLayoutLeftToRight) {
     EXPECT_TRUE(s.help.width == en.help.width && s.help.rgb == en.help.rgb);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Under, Windows, ::testing::ValuesIn(kManagers), ManagerName);

@@ -361,6 +361,106 @@ TEST(Window, ShowModalReturnsOnceClosedWhileTimersKeepRunning) {
   clock->Mode(0);
 }
 
+namespace {
+// A modal box as a program designs one: a dialog frame, shown as it opens.
+class BoxWindow : public KeyWindow {
+ public:
+  BoxWindow() : KeyWindow("Box.Box") {}
+  void Layout() override {
+    KeyWindow::Layout();
+    SetProperties(*this, {{"Frame", int32_t{2}},
+                          {"Title", std::string("Box")},
+                          {"Visible", true},
+                          {"CloseButton", false},
+                          {"MinimizeButton", false},
+                          {"MaximizeButton", false}});
+  }
+};
+
+// Closes the window a moment after the event loop runs again.
+Ref<Timer> CloseSoon(const Ref<Window>& w) {
+  auto t = New<Timer>();
+  t->Action.Attach([w] { w->Close(); });
+  t->Period(20);
+  t->Mode(1);
+  return t;
+}
+}  // namespace
+
+// A window manager reads a window's type, owner and modality as it is
+// mapped, and may lose a window withdrawn and mapped again at once. So
+// however a box is opened, each platform window is mapped once, with all of
+// these set by then.
+TEST(Window, EachPlatformWindowIsMappedOnceWithItsModalityTypeAndOwnerSet) {
+  // Shown modal, and closed again by a timer.
+  const auto modal = [](const Ref<BoxWindow>& box) {
+    auto t = CloseSoon(box);
+    box->ShowModal();
+  };
+  struct Case {
+    const char* name;
+    bool inProgramCode;  // the box made (and the step run) inside program code
+    std::function<void(const Ref<BoxWindow>&)> then;
+    size_t maps;
+    bool modal;
+  };
+  const Case cases[] = {
+      {"made and shown modal in one program code", true, modal, 1, true},
+      {"shown, then shown modal, in one program code", true,
+       [&](const Ref<BoxWindow>& box) {
+         box->Show();
+         modal(box);
+       },
+       1, true},
+      {"made in program code: mapped once that code has returned", true,
+       [](const Ref<BoxWindow>& box) { EXPECT_FALSE(fw::testing::Mapped(box)); }, 1, false},
+      {"shown, then shown modal later", false,
+       [&](const Ref<BoxWindow>& box) {
+         fw::testing::ProcessEvents();
+         modal(box);
+       },
+       2, true},
+      {"shown, then given a close button", false,
+       [](const Ref<BoxWindow>& box) {
+         fw::testing::ProcessEvents();
+         box->SetProperty("CloseButton", true);
+         EXPECT_TRUE(fw::testing::FrameOf(box).closeButton);
+       },
+       2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto opener = New<KeyWindow>("Opener.Opener");
+    opener->Constructor();
+    fw::testing::ProcessEvents();
+    fw::testing::WatchMaps();
+    Ref<BoxWindow> box;
+    const auto open = [&] {
+      box = New<BoxWindow>();
+      box->Constructor();
+      c.then(box);
+    };
+    if (c.inProgramCode)
+      CallProgram(open);
+    else
+      open();
+    EXPECT_EQ(fw::testing::Mapped(box), !c.modal);
+    fw::testing::ProcessEvents();
+    std::vector<fw::testing::MapSeen> maps = fw::testing::MapsSeen();
+    std::erase_if(maps, [](const fw::testing::MapSeen& m) { return m.title != "Box"; });
+    ASSERT_EQ(maps.size(), c.maps);
+    for (const auto& m : maps) {
+      EXPECT_FALSE(m.again);
+      EXPECT_TRUE(m.dialog);
+      EXPECT_TRUE(m.owned);
+    }
+    EXPECT_EQ(maps.back().modal, c.modal);
+    if (box) box->Close();
+    opener->Close();
+    fw::testing::ProcessEvents();
+  }
+}
+
 TEST(Window, QuittingAsksEveryWindowAndOneMayRefuse) {
   auto app = testsupport::OpenApp();
   auto a = New<KeyWindow>("A.A");

@@ -41,11 +41,22 @@ uint32_t Image::Pixel(int x, int y) const {
   return (uint32_t{rgb[i]} << 16) | (uint32_t{rgb[i + 1]} << 8) | rgb[i + 2];
 }
 
+std::string ProgramOf(WindowManager wm) {
+  switch (wm) {
+    case WindowManager::kNone: return "";
+    case WindowManager::kOpenbox: return "openbox";
+    case WindowManager::kFluxbox: return "fluxbox";
+    case WindowManager::kI3: return "i3";
+    case WindowManager::kIcewm: return "icewm";
+  }
+  return "";
+}
+
 Display::Display(bool windowManager) : Display(windowManager ? WindowManager::kOpenbox : WindowManager::kNone) {}
 
-Display::Display(WindowManager wm) {
+Display::Display(WindowManager wm) : wm_kind_(wm) {
   if (!Exists("/usr/bin/Xvfb") || !Exists("/usr/bin/xdotool") || !Exists("/usr/bin/import")) return;
-  if (wm == WindowManager::kFluxbox && !Exists("/usr/bin/fluxbox")) return;
+  if (wm != WindowManager::kNone && !Exists("/usr/bin/" + ProgramOf(wm))) return;
   // Xvfb picks a free display number itself and tells it through a pipe.
   int fds[2];
   if (pipe(fds) != 0) return;
@@ -76,6 +87,26 @@ Display::Display(WindowManager wm) {
     wm_ = std::make_unique<Process>(
         std::vector<std::string>{"fluxbox"},
         std::map<std::string, std::string>{{"DISPLAY", name_}, {"HOME", wmHome_->path()}}, "/dev/null");
+  } else if (wm == WindowManager::kI3) {
+    // A configuration of its own: no bar, and nothing that a missing or
+    // faulty file would bring up (its message bar, its first-run wizard).
+    wmHome_ = std::make_unique<TempDir>();
+    const std::string config = wmHome_->File("i3.config");
+    WriteFile(config, "# i3 config file (v4)\nfont pango:monospace 8\nfocus_follows_mouse no\n");
+    wm_ = std::make_unique<Process>(
+        std::vector<std::string>{"i3", "-c", config},
+        std::map<std::string, std::string>{{"DISPLAY", name_}, {"HOME", wmHome_->path()}}, "/dev/null");
+  } else if (wm == WindowManager::kIcewm) {
+    // The window manager alone (no session helpers), reading no settings of
+    // the user's: no task bar, which would take part of the screen.
+    wmHome_ = std::make_unique<TempDir>();
+    const std::string dir = wmHome_->File(".icewm");
+    mkdir(dir.c_str(), 0700);
+    WriteFile(dir + "/preferences", "ShowTaskBar=0\n");
+    wm_ = std::make_unique<Process>(
+        std::vector<std::string>{"icewm"},
+        std::map<std::string, std::string>{{"DISPLAY", name_}, {"HOME", wmHome_->path()}, {"ICEWM_PRIVCFG", dir}},
+        "/dev/null");
   }
   if (wm_) {
     const bool ready = WaitFor(
@@ -125,14 +156,28 @@ std::vector<std::string> Display::Popups(pid_t pid) {
 
 std::string Display::FindWindow(const std::string& title, int ms) {
   std::string id;
-  WaitFor(
+  const bool found = WaitFor(
       [&] {
+        id.clear();
         std::istringstream out(Xdotool("search --onlyvisible --name " + ShellQuote("^" + title + "$")));
         out >> id;
-        return !id.empty();
+        return !id.empty() && (wm_kind_ == WindowManager::kNone || WmState(id) == "Normal");
       },
       ms);
-  return id;
+  return found ? id : std::string();
+}
+
+bool Display::Viewable(const std::string& window) {
+  return Run("DISPLAY=" + name_ + " xwininfo -id " + window + " 2>/dev/null").find("IsViewable") !=
+         std::string::npos;
+}
+
+std::string Display::WmState(const std::string& window) {
+  const std::string out = Property(window, "WM_STATE");
+  for (const char* state : {"Normal", "Iconic", "Withdrawn"})
+    if (out.find(std::string("window state: ") + state) != std::string::npos)
+      return state == std::string("Withdrawn") ? "" : state;
+  return "";
 }
 
 void Display::Geometry(const std::string& window, int* x, int* y, int* w, int* h) {
@@ -152,6 +197,19 @@ void Display::Geometry(const std::string& window, int* x, int* y, int* w, int* h
 
 Image Display::Grab(const std::string& window) {
   return ParsePpm(Run("DISPLAY=" + name_ + " import -window " + window + " -depth 8 ppm:- 2>/dev/null"));
+}
+
+Image Display::SettledGrab(const std::string& window, int ms) {
+  Image last = Grab(window), now;
+  const bool settled = WaitFor(
+      [&] {
+        now = Grab(window);
+        const bool same = !now.Empty() && now == last;
+        last = now;
+        return same;
+      },
+      ms);
+  return settled ? now : Image{};
 }
 
 void Display::Move(const std::string& window, int x, int y) {

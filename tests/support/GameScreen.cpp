@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 #include "app/PrefsFile.h"
@@ -33,14 +34,16 @@ GameScreen::GameScreen(const std::map<std::string, std::string>& env, const std:
   window_ = display_->FindWindow("Pandrisk", 15000);
   if (window_.empty()) return;
   int w = 0, h = 0;
-  // The window manager may place the window a moment after it is mapped.
-  for (int i = 0; i < 50 && (w != kWindowWidth || h < kWindowHeight); ++i) {
-    display_->Geometry(window_, nullptr, nullptr, &w, &h);
-    std::this_thread::sleep_for(20ms);
-  }
+  // The window manager may size the window a moment after it manages it.
+  WaitFor(
+      [&] {
+        display_->Geometry(window_, nullptr, nullptr, &w, &h);
+        return w == kWindowWidth && h >= kWindowHeight;
+      },
+      5000);
   offY_ = h - kWindowHeight;
-  std::this_thread::sleep_for(300ms);
-  ok_ = w == kWindowWidth && offY_ >= 0;
+  // Ready once the window shows what the game drew.
+  ok_ = w == kWindowWidth && offY_ >= 0 && !display_->SettledGrab(window_).Empty();
 }
 
 GameScreen::~GameScreen() {
@@ -72,20 +75,42 @@ void GameScreen::Click(int x, int y) { display_->Click(window_, x, y + offY_); }
 
 void GameScreen::Key(const std::string& keys) { display_->Key(window_, keys); }
 
-void GameScreen::OpenMenu(int n) {
+bool GameScreen::OpenMenu(int n) {
   display_->Xdotool("windowactivate --sync " + window_);
   display_->Click(window_, 12, offY_ / 2);  // the first menu's title
-  // The keys below go to the open menu: on a busy machine it may take a
-  // while to appear.
-  const pid_t pid = process().pid();
-  for (int waited = 0; waited < 3000 && display_->Popups(pid).empty(); waited += 50)
-    std::this_thread::sleep_for(50ms);
-  std::this_thread::sleep_for(300ms);
-  for (int i = 0; i < n; ++i) {
-    display_->Xdotool("key Right");
-    std::this_thread::sleep_for(150ms);
+  if (!WaitFor([&] { return !display_->Popups(process().pid()).empty(); }, 5000)) return false;
+  std::string keys;
+  for (int i = 0; i < n; ++i) keys += " Right";
+  return MenuKeys(keys);
+}
+
+GameScreen::Menus GameScreen::OpenMenus() {
+  Menus m;
+  m.popups = display_->Popups(process().pid());
+  if (!m.popups.empty()) m.last = display_->SettledGrab(m.popups.back());
+  return m;
+}
+
+bool GameScreen::MenuKeys(const std::string& keys, int ms) {
+  std::istringstream in(keys);
+  for (std::string key; in >> key;) {
+    const Menus before = OpenMenus();
+    display_->Xdotool("key " + key);
+    if (!WaitFor([&] { return !(OpenMenus() == before); }, ms)) return false;
   }
-  std::this_thread::sleep_for(200ms);
+  return true;
+}
+
+bool GameScreen::CloseMenus() {
+  const bool open = !display_->Popups(process().pid()).empty();
+  for (int i = 0; i < 4 && !display_->Popups(process().pid()).empty(); ++i) MenuKeys("Escape");
+  if (!display_->Popups(process().pid()).empty()) return false;
+  // A menu closed with Escape leaves its bar in keyboard mode, taking the
+  // keys (with nothing on the screen to wait for); one Escape more, which
+  // the program reads before any later key, ends that.
+  if (open) display_->Xdotool("key Escape");
+  display_->Xdotool("mousemove 1023 767");
+  return true;
 }
 
 void GameScreen::SaveScreen(const std::string& pngPath) {
@@ -136,12 +161,16 @@ bool GameScreen::RowButtonsShow(const Image& img, const std::string& name) const
 }
 
 bool GameScreen::WaitForBoard(const std::string& rows, int pattern, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (Board(pattern) == rows) return true;
-    std::this_thread::sleep_for(30ms);
-  }
-  return false;
+  return WaitFor([&] { return Board(pattern) == rows; }, ms);
+}
+
+bool GameScreen::WaitForBoardOtherThan(const std::string& rows, int pattern, int ms) {
+  return WaitFor(
+      [&] {
+        const std::string now = Board(pattern);
+        return now != rows && now.find('?') == std::string::npos;
+      },
+      ms);
 }
 
 }  // namespace testsupport

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/WindowLayout.h"
 #include "framework/Graphics.h"
@@ -48,8 +49,24 @@ class GameScreen {
     Click(layout::kResetButtonX + layout::kCommandWidth / 2, layout::kStripY + layout::kCommandHeight / 2);
   }
   // Opens the n-th menu of the menu bar (0 File .. 3 help) with the mouse
-  // and the arrow keys.
-  void OpenMenu(int n);
+  // and the arrow keys; false if a menu did not open.
+  bool OpenMenu(int n);
+  // The game's open menus (its pop-up windows, first opened first) and what
+  // the last one shows, once that has settled.
+  struct Menus {
+    std::vector<std::string> popups;
+    Image last;
+    bool operator==(const Menus& o) const { return popups == o.popups && last == o.last; }
+  };
+  Menus OpenMenus();
+  // Sends the keys (xdotool key names, space-separated) to the open menus
+  // one at a time, each once the menus show what the key before did (a
+  // highlight moved, a menu opened or closed); false when a key changed
+  // nothing within `ms`.
+  bool MenuKeys(const std::string& keys, int ms = 5000);
+  // Closes the open menus, takes the pointer off the window and the keys
+  // off the menu bar; false if that did not happen.
+  bool CloseMenus();
   // Saves the screen around the window, with whatever menu is open.
   void SaveScreen(const std::string& pngPath);
 
@@ -66,6 +83,9 @@ class GameScreen {
   }
   // Waits until the board reads `rows` with `pattern`; false on timeout.
   bool WaitForBoard(const std::string& rows, int pattern, int ms = 5000);
+  // Waits until the board shows nine tiles of `pattern` in an order other
+  // than `rows`; false on timeout.
+  bool WaitForBoardOtherThan(const std::string& rows, int pattern, int ms = 5000);
 
  private:
   testsupport::TempDir home_;
