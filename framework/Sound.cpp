@@ -61,14 +61,19 @@ constexpr int kRequestMs = 10;
 // The audio thread's nice level, where it may take it.
 constexpr int kNice = -11;
 // How long a suspended stream stays open for the next sound before it is
-// closed: a suspended stream still keeps the sound server working.
+// closed: a suspended stream still keeps the sound server working. The
+// connection to the server stays, so that the next sound needs no new one.
 constexpr auto kCloseAfter = 3s;
 // Opening the device (connecting to the server and opening a stream) gives
-// up after this long; a connection that is refused is tried again every
-// kReconnectEvery meanwhile, so a server that is starting up is found.
+// up after this long; where there is no server to connect to, the
+// connection is tried again every kReconnectEvery meanwhile, so a server
+// that is starting up is found. A server that refuses the game is not
+// asked again within the opening.
 constexpr auto kOpenTimeout = 2s;
 constexpr auto kReconnectEvery = 100ms;
-// How long after a failed opening the device is tried again.
+// How long after a failed opening the device is tried again; after the
+// server went away from an open device, a try that finds no server is
+// made again at the next sound, at once.
 constexpr auto kRetryDelay = 3s;
 // Sounds waiting for the device: at most this many, and none older than
 // kMaxWait, so that a slow device does not play a burst of stale sounds.
@@ -84,7 +89,17 @@ struct PendingVoice {
   std::shared_ptr<const SoundData> sound;
   int32_t volume;
   SteadyClock::time_point queued;
+  // Not all silence: what comes out differs from nothing.
+  bool audible;
 };
+
+bool Silent(const SoundData& d) {
+  return std::all_of(d.samples.begin(), d.samples.end(), [](int16_t s) { return s == 0; });
+}
+
+bool AnyAudible(const std::vector<PendingVoice>& voices) {
+  return std::any_of(voices.begin(), voices.end(), [](const PendingVoice& v) { return v.audible; });
+}
 
 class AudioWorker;
 
@@ -113,28 +128,26 @@ class AudioEngine {
     std::lock_guard lock(mutex_);
     if (!shutDown_) state_ = SoundDeviceState::Open;
   }
-  // Opening failed: sounds are dropped until the retry delay has passed.
-  void Failed() {
-    std::lock_guard lock(mutex_);
-    inbox_.clear();
-    failedAt_ = SteadyClock::now();
-    lost_ = false;
-    if (!shutDown_) state_ = SoundDeviceState::Failed;
-  }
-  // The server went away from an open device: the next Play opens it again
-  // at once. True when a sound is waiting for it already (`waiting`, or one
+  // Opening failed. Sounds are dropped until the retry delay has passed,
+  // or, `soon`, until the next audible one, which tries again at once. True
+  // when, `soon`, an audible sound is waiting already (`waiting`, or one
   // handed over): then the device is being opened again now.
-  bool Lost(bool waiting) {
+  bool Failed(bool soon, bool waiting = false) {
     std::lock_guard lock(mutex_);
     if (shutDown_) return false;
-    if (waiting || !inbox_.empty()) {
+    if (soon && (waiting || AnyAudible(inbox_))) {
       state_ = SoundDeviceState::Opening;
       return true;
     }
-    lost_ = true;
+    inbox_.clear();
+    failedAt_ = SteadyClock::now();
+    retrySoon_ = soon;
     state_ = SoundDeviceState::Failed;
     return false;
   }
+  // The server went away from an open device: the next audible Play opens
+  // it again at once.
+  bool Lost(bool waiting) { return Failed(true, waiting); }
   // The audio thread's last act.
   void Finished() {
     std::lock_guard lock(mutex_);
@@ -152,7 +165,7 @@ class AudioEngine {
   std::vector<PendingVoice> inbox_;
   std::atomic<SoundDeviceState> state_{SoundDeviceState::Closed};
   SteadyClock::time_point failedAt_;
-  bool lost_ = false;
+  bool retrySoon_ = false;
   bool shutDown_ = false;
   bool finished_ = false;
   // The thread could not be started, or has ended: nothing plays.
@@ -173,10 +186,11 @@ class AudioEngine {
 // After the last sound the worker writes silence until the sound has left
 // the buffer, so its end is never cut, and then suspends (corks) the
 // stream; after some seconds more of quiet it closes the stream, so that a
-// quiet game costs the server and this thread nothing. The next sound
-// resumes the stream, or opens one again. Nothing here waits for the
-// server: a server that stops answering holds up no one, and the thread
-// ends at once when asked.
+// quiet game costs the server no stream and this thread no work. The
+// connection stays for the whole run (the game stays the server's client),
+// so the next sound resumes the stream, or opens one again on it. Nothing
+// here waits for the server: a server that stops answering holds up no
+// one, and the thread ends at once when asked.
 class AudioWorker {
  public:
   AudioWorker(AudioEngine& engine, int wakeFd, std::string name)
@@ -201,7 +215,7 @@ class AudioWorker {
       api_->io_free(wake);
       api_->io_free(timer);
     } else {
-      engine_.Failed();
+      engine_.Failed(false);
     }
     if (timerFd_ >= 0) close(timerFd_);
     if (loop_ != nullptr) pa_mainloop_free(loop_);
@@ -231,7 +245,10 @@ class AudioWorker {
         w->Service();
         break;
       case PA_CONTEXT_FAILED:
-      case PA_CONTEXT_TERMINATED: w->EndLater(); break;
+      case PA_CONTEXT_TERMINATED:
+        w->failure_ = pa_context_errno(c);
+        w->EndLater();
+        break;
       default: break;
     }
   }
@@ -275,7 +292,7 @@ class AudioWorker {
     // stream for: what comes out is the same.
     const bool asleep = contextReady_ && (stream_ == nullptr || corked_);
     for (PendingVoice& v : arrived_) {
-      if (asleep && mixer_.Playing() == 0 && waiting_.empty() && Silent(*v.sound)) continue;
+      if (asleep && mixer_.Playing() == 0 && waiting_.empty() && !v.audible) continue;
       if (waiting_.size() >= kMaxPending) waiting_.erase(waiting_.begin());
       waiting_.push_back(std::move(v));
     }
@@ -318,8 +335,10 @@ class AudioWorker {
     Connect();
   }
 
+  // One try: the client library walks the server addresses it knows of.
   void Connect() {
     retryAt_ = kNever;
+    failure_ = PA_ERR_INTERNAL;
     pa_context* c = context_ = pa_context_new(api_, name_.c_str());
     if (c != nullptr) {
       pa_context_set_state_callback(c, &AudioWorker::OnContextState, this);
@@ -328,18 +347,20 @@ class AudioWorker {
         ArmTimer();
         return;
       }
+      failure_ = pa_context_errno(c);
     }
-    // Unless the state callback has told of the failure already.
-    if (context_ == c) ConnectionEnded();
+    EndLater();
   }
 
   void OpenStream() {
     if (!opening_) openBy_ = SteadyClock::now() + kOpenTimeout;
     const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(SoundMixer::kRate),
                               static_cast<uint8_t>(SoundMixer::kChannels)};
+    // Called from the connection's state callback too: a failure is
+    // handled on the loop's next turn.
     pa_stream* s = stream_ = pa_stream_new(context_, "sound effects", &spec, nullptr);
     if (s == nullptr) {
-      ConnectionEnded();
+      EndLater();
       return;
     }
     pa_stream_set_state_callback(s, &AudioWorker::OnStreamState, this);
@@ -351,7 +372,7 @@ class AudioWorker {
     attr.minreq = static_cast<uint32_t>(SoundMixer::kRate * kRequestMs / 1000 * kFrameBytes);
     attr.fragsize = static_cast<uint32_t>(-1);
     if (pa_stream_connect_playback(s, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
-      if (stream_ == s) ConnectionEnded();
+      EndLater();
       return;
     }
     ArmTimer();
@@ -367,6 +388,7 @@ class AudioWorker {
     sinkFrames_ = latencyFrames > bufferFrames_ ? latencyFrames - bufferFrames_ : 0;
     waking_ = true;
     openBy_ = kNever;
+    afterLoss_ = false;
     ArmTimer();
     if (opening_) {
       opening_ = false;
@@ -422,30 +444,38 @@ class AudioWorker {
     const bool connected = context_ != nullptr;
     Disconnect();
     if (opening_) {
-      if (SteadyClock::now() + kReconnectEvery < openBy_) {
+      // No server at any address: it may be starting. Any other failure
+      // (the server refused the game) ends the opening.
+      const bool noServer = failure_ == PA_ERR_CONNECTIONREFUSED;
+      if (noServer && SteadyClock::now() + kReconnectEvery < openBy_) {
         retryAt_ = SteadyClock::now() + kReconnectEvery;
         ArmTimer();
       } else {
-        GiveUp();
+        GiveUp(noServer);
       }
       return;
     }
     // The server went away from an open device.
     if (!connected) return;
-    if (engine_.Lost(!waiting_.empty())) {
+    afterLoss_ = true;
+    if (engine_.Lost(AnyAudible(waiting_))) {
       StartOpening();
     } else {
       waiting_.clear();
     }
   }
 
-  void GiveUp() {
+  // Ends an opening that failed. After the server went away from an open
+  // device, a server that is not there yet is looked for again at the next
+  // audible sound; otherwise only after the retry delay, so that a server
+  // that refuses the game or does not answer is not asked again at once.
+  void GiveUp(bool noServer) {
     Disconnect();
     opening_ = false;
     openBy_ = retryAt_ = kNever;
     waiting_.clear();
     ArmTimer();
-    engine_.Failed();
+    if (engine_.Failed(noServer && afterLoss_)) StartOpening();
   }
 
   void Deadlines() {
@@ -453,7 +483,7 @@ class AudioWorker {
     if (openBy_ <= now) {
       openBy_ = kNever;
       if (opening_) {
-        GiveUp();
+        GiveUp(false);
       } else {
         // A stream that the server does not open in time.
         ConnectionEnded();
@@ -509,10 +539,6 @@ class AudioWorker {
     contextReady_ = false;
   }
 
-  static bool Silent(const SoundData& d) {
-    return std::all_of(d.samples.begin(), d.samples.end(), [](int16_t s) { return s == 0; });
-  }
-
   AudioEngine& engine_;
   const int wakeFd_;
   const std::string name_;
@@ -529,6 +555,11 @@ class AudioWorker {
   // The device is being opened, by openBy_; a refused connection is tried
   // again at retryAt_.
   bool opening_ = false;
+  // Why the last try to connect failed (a client library error code).
+  int failure_ = PA_OK;
+  // The server went away from an open device, and none has been opened
+  // since.
+  bool afterLoss_ = false;
   SteadyClock::time_point openBy_ = kNever;
   SteadyClock::time_point retryAt_ = kNever;
   // When a suspended stream is closed.
@@ -581,6 +612,7 @@ void AudioEngine::Play(std::shared_ptr<const SoundData> sound, int32_t volume) {
   // down; without one, nothing would stop it.
   if (QCoreApplication::instance() == nullptr) return;
   const auto now = SteadyClock::now();
+  const bool audible = !Silent(*sound);
   std::lock_guard lock(mutex_);
   if (shutDown_ || broken_ || finished_) return;
   switch (state_.load()) {
@@ -593,17 +625,18 @@ void AudioEngine::Play(std::shared_ptr<const SoundData> sound, int32_t volume) {
       state_ = SoundDeviceState::Opening;
       break;
     case SoundDeviceState::Failed:
+      // A sound of silence is not worth a try: what comes out is the same.
+      if (!audible) return;
       // A server that went away from an open device is looked for again at
       // once; one that could not be reached, after the retry delay.
-      if (!lost_ && now - failedAt_ < kRetryDelay) return;
-      lost_ = false;
+      if (!retrySoon_ && now - failedAt_ < kRetryDelay) return;
       state_ = SoundDeviceState::Opening;
       break;
     case SoundDeviceState::Opening:
     case SoundDeviceState::Open: break;
   }
   if (inbox_.size() >= kMaxPending) inbox_.erase(inbox_.begin());
-  inbox_.push_back(PendingVoice{std::move(sound), volume, now});
+  inbox_.push_back(PendingVoice{std::move(sound), volume, now, audible});
   Wake();
 }
 
