@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (const Entry& e : entries) {
     Check(fork.Resource(e.type, e.id) == e.data, "each entry reads back");
-    if (e.type == "CURS") Check(static_cast<bool>(fork.GetCursor(e.id)) == (e.data.size() == 68), "a cursor from 68 bytes");
+    if (e.type == "CURS")
+      Check(static_cast<bool>(fork.GetCursor(e.id)) == (e.data.size() == 68), "a cursor from 68 bytes");
   }
   return 0;
 }

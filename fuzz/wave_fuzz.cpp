@@ -33,8 +33,7 @@ std::string Encode(const fw::SoundData& d) {
   for (int16_t s : d.samples) pcm += Le(static_cast<uint16_t>(s), 2);
   const std::string fmt = Le(1, 2) + Le(channels, 2) + Le(rate, 4) + Le(rate * channels * 2, 4) +
                           Le(channels * 2, 2) + Le(16, 2);
-  const std::string chunks =
-      "fmt " + Le(16, 4) + fmt + "data" + Le(static_cast<uint32_t>(pcm.size()), 4) + pcm;
+  const std::string chunks = "fmt " + Le(16, 4) + fmt + "data" + Le(static_cast<uint32_t>(pcm.size()), 4) + pcm;
   return "RIFF" + Le(static_cast<uint32_t>(4 + chunks.size()), 4) + "WAVE" + chunks;
 }
 
