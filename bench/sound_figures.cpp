@@ -26,11 +26,7 @@
 // audible sound once a second as well (idle or play: that phase alone). The
 // process's CPU time over each phase is given as a share of one core; the
 // tries themselves can be counted with strace -f -c -e trace=connect.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -113,22 +109,6 @@ void Probes(SoundServer& server, const fw::Ref<fw::Sound>& first, const fw::Ref<
   f.gaps.push_back(Ms(static_cast<double>(p.second.Frames()) - kProbeFrames));
 }
 
-// A port of the loopback where nothing listens (one that was free a moment
-// ago).
-uint16_t ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  uint16_t port = 0;
-  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-    port = ntohs(addr.sin_port);
-  if (fd >= 0) close(fd);
-  return port;
-}
-
 double CpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -139,7 +119,7 @@ double CpuSeconds() {
 int Unreachable(int addresses, int seconds, const std::string& phase) {
   std::string list;
   for (int i = 0; i < addresses; ++i)
-    list += (i ? " tcp:127.0.0.1:" : "tcp:127.0.0.1:") + std::to_string(ClosedPort());
+    list += (i ? " tcp:127.0.0.1:" : "tcp:127.0.0.1:") + std::to_string(audiotest::FreePort());
   setenv("PULSE_SERVER", list.c_str(), 1);
   const auto idle = fw::New<fw::Sound>(std::make_shared<fw::SoundData>(
       fw::SoundData{"idle.wav", SoundServer::kRate, 1, std::vector<int16_t>(4410)}));

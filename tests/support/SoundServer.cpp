@@ -55,7 +55,20 @@ bool Accepts(const std::string& path, uint16_t port) {
   return ok;
 }
 
-// A TCP port of the loopback that is free now; 0 when none is had.
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+uintmax_t SizeOf(const std::string& path) {
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
+}  // namespace
+
 uint16_t FreePort() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return 0;
@@ -70,20 +83,6 @@ uint16_t FreePort() {
   close(fd);
   return port;
 }
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-uintmax_t SizeOf(const std::string& path) {
-  std::error_code ec;
-  const uintmax_t size = std::filesystem::file_size(path, ec);
-  return ec ? 0 : size;
-}
-
-}  // namespace
 
 SoundServer::SoundServer(const std::string& dir, bool debugLog, Access access)
     : dir_(dir), socket_(dir + "/native"), address_("unix:" + socket_), recording_(dir + "/recording.raw") {

@@ -69,6 +69,10 @@ class SoundServer {
   std::unique_ptr<testsupport::Process> server_, recorder_;
 };
 
+// A TCP port of the loopback where nothing listens now (one that was free a
+// moment ago); 0 when none is had.
+uint16_t FreePort();
+
 // Frames (of a stereo recording) whose louder channel exceeds a threshold,
 // and stays below a ceiling where one is given (to tell a loud sound from a
 // softer one beside it).
