@@ -65,12 +65,15 @@ constexpr int kNice = -11;
 // connection to the server stays, so that the next sound needs no new one.
 constexpr auto kCloseAfter = 3s;
 // Opening the device (connecting to the server and opening a stream) gives
-// up after this long; where there is no server to connect to, the
-// connection is tried again every kReconnectEvery meanwhile, so a server
-// that is starting up is found. A server that refuses the game is not
-// asked again within the opening.
+// up after this long. Where there is no server to connect to, the
+// connection is tried again meanwhile, so that a server that is starting
+// up is found: kFirstReconnect after the failure, and twice as long after
+// each further one (a try walks every address the client library knows
+// of, which a long list makes costly), and at once for every audible sound
+// that comes while it waits. A server that refuses the game is not asked
+// again within the opening.
 constexpr auto kOpenTimeout = 2s;
-constexpr auto kReconnectEvery = 100ms;
+constexpr auto kFirstReconnect = 100ms;
 // How long after a failed opening the device is tried again; after the
 // server went away from an open device, a try that finds no server is
 // made again at the next sound, at once.
@@ -291,12 +294,16 @@ class AudioWorker {
     // A sound of silence alone is not worth waking a suspended or closed
     // stream for: what comes out is the same.
     const bool asleep = contextReady_ && (stream_ == nullptr || corked_);
+    // A server that is back is found for the sound at once, not at the
+    // next reconnection.
+    const bool tryNow = opening_ && context_ == nullptr && AnyAudible(arrived_);
     for (PendingVoice& v : arrived_) {
       if (asleep && mixer_.Playing() == 0 && waiting_.empty() && !v.audible) continue;
       if (waiting_.size() >= kMaxPending) waiting_.erase(waiting_.begin());
       waiting_.push_back(std::move(v));
     }
     arrived_.clear();
+    if (tryNow) Connect();
     Service();
   }
 
@@ -332,6 +339,7 @@ class AudioWorker {
   void StartOpening() {
     opening_ = true;
     openBy_ = SteadyClock::now() + kOpenTimeout;
+    reconnectAfter_ = kFirstReconnect;
     Connect();
   }
 
@@ -447,8 +455,9 @@ class AudioWorker {
       // No server at any address: it may be starting. Any other failure
       // (the server refused the game) ends the opening.
       const bool noServer = failure_ == PA_ERR_CONNECTIONREFUSED;
-      if (noServer && SteadyClock::now() + kReconnectEvery < openBy_) {
-        retryAt_ = SteadyClock::now() + kReconnectEvery;
+      if (noServer && SteadyClock::now() + reconnectAfter_ < openBy_) {
+        retryAt_ = SteadyClock::now() + reconnectAfter_;
+        reconnectAfter_ *= 2;
         ArmTimer();
       } else {
         GiveUp(noServer);
@@ -552,8 +561,9 @@ class AudioWorker {
   bool streamReady_ = false;
   // The stream is suspended: the server plays nothing of it.
   bool corked_ = false;
-  // The device is being opened, by openBy_; a refused connection is tried
-  // again at retryAt_.
+  // The device is being opened, by openBy_; a connection that found no
+  // server is tried again at retryAt_, and the next one reconnectAfter_
+  // after its failure.
   bool opening_ = false;
   // Why the last try to connect failed (a client library error code).
   int failure_ = PA_OK;
@@ -562,6 +572,7 @@ class AudioWorker {
   bool afterLoss_ = false;
   SteadyClock::time_point openBy_ = kNever;
   SteadyClock::time_point retryAt_ = kNever;
+  SteadyClock::duration reconnectAfter_ = kFirstReconnect;
   // When a suspended stream is closed.
   SteadyClock::time_point closeAt_ = kNever;
   // The stream's buffer, as the server set it up, and the rest of the
