@@ -75,8 +75,8 @@ constexpr auto kCloseAfter = 3s;
 constexpr auto kOpenTimeout = 2s;
 constexpr auto kFirstReconnect = 100ms;
 // How long after a failed opening the device is tried again; after the
-// server went away from an open device, a try that finds no server is
-// made again at the next sound, at once.
+// server went away from an open device, an opening that finds no server is
+// followed by another at the next audible sound, at once.
 constexpr auto kRetryDelay = 3s;
 // Sounds waiting for the device: at most this many, and none older than
 // kMaxWait, so that a slow device does not play a burst of stale sounds.
@@ -638,8 +638,10 @@ void AudioEngine::Play(std::shared_ptr<const SoundData> sound, int32_t volume) {
     case SoundDeviceState::Failed:
       // A sound of silence is not worth a try: what comes out is the same.
       if (!audible) return;
-      // A server that went away from an open device is looked for again at
-      // once; one that could not be reached, after the retry delay.
+      // A server that went away from an open device, and has not been found
+      // since, is looked for again at once; one that could not be reached
+      // otherwise, refused the game or did not answer, after the retry
+      // delay.
       if (!retrySoon_ && now - failedAt_ < kRetryDelay) return;
       state_ = SoundDeviceState::Opening;
       break;
