@@ -360,8 +360,9 @@ TEST_F(AudioTest, AfterTheServerRestartsTheFirstSoundIsHeard) {
 TEST_F(AudioTest, ASoundPlayedJustAfterAnOutageIsHeardHoweverLongItLasted) {
   // The server goes away and comes back on the same socket after a while.
   // Meanwhile the game goes on playing its silent idle sound about once a
-  // second, and in some cases a push that finds no server. A sound played
-  // 0.1 s after the server accepts again is heard.
+  // second, which must not look for the server, and in some cases a push
+  // that finds no server. A sound played 0.1 s after the server accepts
+  // again is heard.
   struct Case {
     const char* label;
     int awayMs;
@@ -371,6 +372,7 @@ TEST_F(AudioTest, ASoundPlayedJustAfterAnOutageIsHeardHoweverLongItLasted) {
       {"away 1 s", 1000, -1},
       {"away 4 s", 4000, -1},
       {"away 8 s", 8000, -1},
+      {"away 4 s, a push 1 s in", 4000, 1000},
       {"away 8 s, a push 2 s in", 8000, 2000},
       {"away 4 s, a push 3.5 s in", 4000, 3500},
   };
@@ -391,15 +393,26 @@ TEST_F(AudioTest, ASoundPlayedJustAfterAnOutageIsHeardHoweverLongItLasted) {
     const auto gone = Clock::now();
     for (int ms = 0; ms < c.awayMs; ms += 100) {
       std::this_thread::sleep_until(gone + std::chrono::milliseconds(ms));
-      if (ms % 1000 == 0) idle->Play();
+      if (ms % 1000 == 0) {
+        idle->Play();
+        // Silence spends no try on a server that is not there.
+        if (c.pushAtMs < 0 || ms < c.pushAtMs) {
+          EXPECT_EQ(CurrentSoundDeviceState(), SoundDeviceState::Failed) << "the idle sound looked for the server";
+        }
+      }
       if (ms == c.pushAtMs) push->Play();
     }
     std::this_thread::sleep_until(gone + std::chrono::milliseconds(c.awayMs));
     server_ = std::make_unique<SoundServer>(serverDir);
     ASSERT_TRUE(server_->Running()) << server_->Problem();
     Wait(100);
+    const auto played = Clock::now();
     tone->Play();
     ASSERT_TRUE(server_->StartRecording());
+    // Where the recording began, in milliseconds after the Play (to within
+    // the recorder's latency).
+    const double recordedFromMs = std::chrono::duration<double, std::milli>(Clock::now() - played).count() -
+                                  Ms(server_->RecordedFrames());
     Span span;
     for (const auto deadline = Clock::now() + std::chrono::seconds(4); Clock::now() < deadline && !span.found;) {
       Wait(20);
@@ -409,8 +422,8 @@ TEST_F(AudioTest, ASoundPlayedJustAfterAnOutageIsHeardHoweverLongItLasted) {
     Wait(static_cast<int32_t>(Ms(kToneFrames)));
     span = audiotest::AudibleSpan(server_->StopRecording(), 4000, 0, 15000);
     std::printf(
-        "figures: %s: the sound played 0.1 s after the server was back was %s (%.0f ms of its %.0f ms recorded)\n",
-        c.label, span.found ? "heard" : "lost", Ms(span.Frames()), Ms(kToneFrames));
+        "figures: %s: the sound played 0.1 s after the server was back was %s, about %.0f ms after its Play\n",
+        c.label, span.found ? "heard" : "lost", recordedFromMs + Ms(span.first));
     EXPECT_TRUE(span.found) << "the sound played 0.1 s after the server was back was not heard";
     // Where the sound was lost, the next cases start from an open output.
     for (const auto deadline = Clock::now() + std::chrono::seconds(15);
