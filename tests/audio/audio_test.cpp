@@ -421,9 +421,13 @@ TEST_F(AudioTest, ASoundPlayedJustAfterAnOutageIsHeardHoweverLongItLasted) {
     // Until the tone has played out.
     Wait(static_cast<int32_t>(Ms(kToneFrames)));
     span = audiotest::AudibleSpan(server_->StopRecording(), 4000, 0, 15000);
-    std::printf(
-        "figures: %s: the sound played 0.1 s after the server was back was %s, about %.0f ms after its Play\n",
-        c.label, span.found ? "heard" : "lost", recordedFromMs + Ms(span.first));
+    if (span.found) {
+      std::printf(
+          "figures: %s: the sound played 0.1 s after the server was back was heard, %.0f ms after its Play\n",
+          c.label, recordedFromMs + Ms(span.first));
+    } else {
+      std::printf("figures: %s: the sound played 0.1 s after the server was back was lost\n", c.label);
+    }
     EXPECT_TRUE(span.found) << "the sound played 0.1 s after the server was back was not heard";
     // Where the sound was lost, the next cases start from an open output.
     for (const auto deadline = Clock::now() + std::chrono::seconds(15);
