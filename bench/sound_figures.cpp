@@ -16,6 +16,18 @@
 // Run it beside a busy machine with bench/busy_cores.sh 8 build/sound_figures.
 // PANDRISK_FIGURES_QUIET_MS sets the quiet before the closed state (5000);
 // PANDRISK_FIGURES_LOG names a file to keep the server's log in.
+//
+//   sound_figures unreachable [ADDRESSES] [SECONDS] [idle|play]
+//
+// What looking for a server that is not there costs: PULSE_SERVER names
+// ADDRESSES (199) ports of the loopback where nothing listens, each of
+// which the client library tries in turn. For SECONDS (20) the game's idle
+// sound, all silence, plays once a second; then as long again with an
+// audible sound once a second as well (idle or play: that phase alone). The
+// process's CPU time over each phase is given as a share of one core; the
+// tries themselves can be counted with strace -f -c -e trace=connect.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -97,9 +109,50 @@ void Probes(SoundServer& server, const fw::Ref<fw::Sound>& first, const fw::Ref<
   f.gaps.push_back(Ms(static_cast<double>(p.second.Frames()) - kProbeFrames));
 }
 
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+int Unreachable(int addresses, int seconds, const std::string& phase) {
+  std::string list;
+  for (int i = 0; i < addresses; ++i)
+    list += (i ? " tcp:127.0.0.1:" : "tcp:127.0.0.1:") + std::to_string(audiotest::FreePort());
+  setenv("PULSE_SERVER", list.c_str(), 1);
+  const auto idle = fw::New<fw::Sound>(std::make_shared<fw::SoundData>(
+      fw::SoundData{"idle.wav", SoundServer::kRate, 1, std::vector<int16_t>(4410)}));
+  const auto push = Make("push.wav", kProbeFrames, 10000);
+  std::printf("figures: %d addresses where nothing listens\n", addresses);
+  for (const bool audible : {false, true}) {
+    if (phase == (audible ? "idle" : "play")) continue;
+    const double cpu0 = CpuSeconds();
+    const auto t0 = Clock::now();
+    for (int s = 0; s < seconds; ++s) {
+      std::this_thread::sleep_until(t0 + std::chrono::seconds(s));
+      idle->Play();
+      if (audible) push->Play();
+    }
+    std::this_thread::sleep_until(t0 + std::chrono::seconds(seconds));
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::printf("  %-40s %.1f %% of a core over %.0f s\n",
+                audible ? "the idle sound and a sound once a second:" : "the idle sound alone, once a second:",
+                100.0 * (CpuSeconds() - cpu0) / wall, wall);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "unreachable") {
+    fw::testing::InitForTests(argc, argv);
+    const int status = Unreachable(argc > 2 ? std::max(1, std::atoi(argv[2])) : 199,
+                                   argc > 3 ? std::max(1, std::atoi(argv[3])) : 20, argc > 4 ? argv[4] : "");
+    fw::testing::ShutdownForTests(status);
+    return status;
+  }
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const char* quietEnv = std::getenv("PANDRISK_FIGURES_QUIET_MS");
   const int quietMs = quietEnv ? std::max(0, std::atoi(quietEnv)) : 5000;

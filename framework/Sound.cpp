@@ -16,18 +16,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 
-#include "framework/FilesPrivate.h"
 #include "framework/RuntimePrivate.h"
 #include "framework/SoundMixer.h"
 #include "framework/Time.h"
-
-namespace fs = std::filesystem;
 
 namespace fw {
 
@@ -45,103 +40,6 @@ Sound::~Sound() = default;
 void Sound::Volume(int32_t v) { volume_ = std::clamp(v, 0, 100); }
 
 void Sound::Play() { CurrentSoundOutput()->Play(data_, volume_); }
-
-// ---------------------------------------------------------------------------
-// WAVE files
-
-namespace {
-
-constexpr uintmax_t kMaxWaveBytes = uintmax_t{64} << 20;
-constexpr uint32_t kMinRate = 1000;
-constexpr uint32_t kMaxRate = 384000;
-constexpr uint16_t kFormatPcm = 1;
-constexpr uint16_t kFormatExtensible = 0xFFFE;
-// The sub-format of an extensible header that means integer PCM.
-constexpr char kPcmSubFormat[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, '\x80', 0, 0, '\xAA', 0, 0x38, '\x9B', 0x71};
-
-uint16_t Le16(const std::string& b, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
-}
-
-uint32_t Le32(const std::string& b, size_t at) {
-  return static_cast<uint32_t>(Le16(b, at)) | static_cast<uint32_t>(Le16(b, at + 2)) << 16;
-}
-
-struct WaveFormat {
-  uint16_t channels;
-  uint16_t bits;
-  uint32_t rate;
-  uint16_t blockAlign;
-};
-
-// The "fmt " chunk of `size` bytes at `at`, when it is one this decoder plays.
-std::optional<WaveFormat> ParseFormat(const std::string& b, size_t at, uint32_t size) {
-  if (size < 16) return std::nullopt;
-  const uint16_t tag = Le16(b, at);
-  WaveFormat f{Le16(b, at + 2), Le16(b, at + 14), Le32(b, at + 4), Le16(b, at + 12)};
-  if (tag == kFormatExtensible) {
-    if (size < 40 || Le16(b, at + 16) < 22) return std::nullopt;
-    if (b.compare(at + 24, sizeof kPcmSubFormat, kPcmSubFormat, sizeof kPcmSubFormat) != 0) return std::nullopt;
-  } else if (tag != kFormatPcm) {
-    return std::nullopt;
-  }
-  if (f.channels != 1 && f.channels != 2) return std::nullopt;
-  if (f.bits != 8 && f.bits != 16) return std::nullopt;
-  if (f.blockAlign != f.channels * f.bits / 8) return std::nullopt;
-  if (f.rate < kMinRate || f.rate > kMaxRate) return std::nullopt;
-  return f;
-}
-
-}  // namespace
-
-std::shared_ptr<SoundData> DecodeWave(const std::string& bytes, const std::string& name) {
-  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return nullptr;
-  std::optional<WaveFormat> format;
-  std::optional<std::pair<size_t, uint32_t>> data;  // offset and size of the samples
-  // The RIFF size is not trusted: the chunks are walked within the bytes
-  // that are there, and every chunk must lie wholly inside them.
-  size_t pos = 12;
-  while (pos + 8 <= bytes.size() && !(format && data)) {
-    const uint32_t size = Le32(bytes, pos + 4);
-    const size_t body = pos + 8;
-    if (size > bytes.size() - body) return nullptr;
-    if (bytes.compare(pos, 4, "fmt ") == 0 && !format) {
-      format = ParseFormat(bytes, body, size);
-      if (!format) return nullptr;
-    } else if (bytes.compare(pos, 4, "data") == 0 && !data) {
-      data.emplace(body, size);
-    }
-    pos = body + size + (size & 1u);  // chunks are padded to an even size
-  }
-  if (!format || !data) return nullptr;
-
-  auto sound = std::make_shared<SoundData>();
-  sound->name = name;
-  sound->sampleRate = static_cast<int32_t>(format->rate);
-  sound->channels = format->channels;
-  // A partial frame at the end of the data is left out.
-  const size_t frames = data->second / format->blockAlign;
-  const size_t count = frames * format->channels;
-  sound->samples.resize(count);
-  const size_t at = data->first;
-  if (format->bits == 8) {
-    for (size_t i = 0; i < count; ++i)
-      sound->samples[i] = static_cast<int16_t>((static_cast<uint8_t>(bytes[at + i]) - 128) * 256);
-  } else {
-    for (size_t i = 0; i < count; ++i) sound->samples[i] = static_cast<int16_t>(Le16(bytes, at + 2 * i));
-  }
-  return sound;
-}
-
-Ref<Sound> LoadSound(const std::string& path) {
-  // Only a regular file of bounded size: a pipe or a device could block or
-  // never end.
-  std::string bytes;
-  if (!files::ReadRegularFile(path, kMaxWaveBytes, bytes)) return nullptr;
-  auto data = DecodeWave(bytes, fs::path(path).filename().string());
-  if (!data) return nullptr;
-  return New<Sound>(std::move(data));
-}
 
 // ---------------------------------------------------------------------------
 // The default output: one stream to the sound server on a thread of its own,
@@ -163,14 +61,22 @@ constexpr int kRequestMs = 10;
 // The audio thread's nice level, where it may take it.
 constexpr int kNice = -11;
 // How long a suspended stream stays open for the next sound before it is
-// closed: a suspended stream still keeps the sound server working.
+// closed: a suspended stream still keeps the sound server working. The
+// connection to the server stays, so that the next sound needs no new one.
 constexpr auto kCloseAfter = 3s;
 // Opening the device (connecting to the server and opening a stream) gives
-// up after this long; a connection that is refused is tried again every
-// kReconnectEvery meanwhile, so a server that is starting up is found.
+// up after this long. Where there is no server to connect to, the
+// connection is tried again meanwhile, so that a server that is starting
+// up is found: kFirstReconnect after the failure, and twice as long after
+// each further one (a try walks every address the client library knows
+// of, which a long list makes costly), and at once for every audible sound
+// that comes while it waits. A server that refuses the game is not asked
+// again within the opening.
 constexpr auto kOpenTimeout = 2s;
-constexpr auto kReconnectEvery = 100ms;
-// How long after a failed opening the device is tried again.
+constexpr auto kFirstReconnect = 100ms;
+// How long after a failed opening the device is tried again; after the
+// server went away from an open device, an opening that finds no server is
+// followed by another at the next audible sound, at once.
 constexpr auto kRetryDelay = 3s;
 // Sounds waiting for the device: at most this many, and none older than
 // kMaxWait, so that a slow device does not play a burst of stale sounds.
@@ -186,7 +92,17 @@ struct PendingVoice {
   std::shared_ptr<const SoundData> sound;
   int32_t volume;
   SteadyClock::time_point queued;
+  // Not all silence: what comes out differs from nothing.
+  bool audible;
 };
+
+bool Silent(const SoundData& d) {
+  return std::all_of(d.samples.begin(), d.samples.end(), [](int16_t s) { return s == 0; });
+}
+
+bool AnyAudible(const std::vector<PendingVoice>& voices) {
+  return std::any_of(voices.begin(), voices.end(), [](const PendingVoice& v) { return v.audible; });
+}
 
 class AudioWorker;
 
@@ -215,28 +131,26 @@ class AudioEngine {
     std::lock_guard lock(mutex_);
     if (!shutDown_) state_ = SoundDeviceState::Open;
   }
-  // Opening failed: sounds are dropped until the retry delay has passed.
-  void Failed() {
-    std::lock_guard lock(mutex_);
-    inbox_.clear();
-    failedAt_ = SteadyClock::now();
-    lost_ = false;
-    if (!shutDown_) state_ = SoundDeviceState::Failed;
-  }
-  // The server went away from an open device: the next Play opens it again
-  // at once. True when a sound is waiting for it already (`waiting`, or one
+  // Opening failed. Sounds are dropped until the retry delay has passed,
+  // or, `soon`, until the next audible one, which tries again at once. True
+  // when, `soon`, an audible sound is waiting already (`waiting`, or one
   // handed over): then the device is being opened again now.
-  bool Lost(bool waiting) {
+  bool Failed(bool soon, bool waiting = false) {
     std::lock_guard lock(mutex_);
     if (shutDown_) return false;
-    if (waiting || !inbox_.empty()) {
+    if (soon && (waiting || AnyAudible(inbox_))) {
       state_ = SoundDeviceState::Opening;
       return true;
     }
-    lost_ = true;
+    inbox_.clear();
+    failedAt_ = SteadyClock::now();
+    retrySoon_ = soon;
     state_ = SoundDeviceState::Failed;
     return false;
   }
+  // The server went away from an open device: the next audible Play opens
+  // it again at once.
+  bool Lost(bool waiting) { return Failed(true, waiting); }
   // The audio thread's last act.
   void Finished() {
     std::lock_guard lock(mutex_);
@@ -254,7 +168,7 @@ class AudioEngine {
   std::vector<PendingVoice> inbox_;
   std::atomic<SoundDeviceState> state_{SoundDeviceState::Closed};
   SteadyClock::time_point failedAt_;
-  bool lost_ = false;
+  bool retrySoon_ = false;
   bool shutDown_ = false;
   bool finished_ = false;
   // The thread could not be started, or has ended: nothing plays.
@@ -275,10 +189,11 @@ class AudioEngine {
 // After the last sound the worker writes silence until the sound has left
 // the buffer, so its end is never cut, and then suspends (corks) the
 // stream; after some seconds more of quiet it closes the stream, so that a
-// quiet game costs the server and this thread nothing. The next sound
-// resumes the stream, or opens one again. Nothing here waits for the
-// server: a server that stops answering holds up no one, and the thread
-// ends at once when asked.
+// quiet game costs the server no stream and this thread no work. The
+// connection stays for the whole run (the game stays the server's client),
+// so the next sound resumes the stream, or opens one again on it. Nothing
+// here waits for the server: a server that stops answering holds up no
+// one, and the thread ends at once when asked.
 class AudioWorker {
  public:
   AudioWorker(AudioEngine& engine, int wakeFd, std::string name)
@@ -303,7 +218,7 @@ class AudioWorker {
       api_->io_free(wake);
       api_->io_free(timer);
     } else {
-      engine_.Failed();
+      engine_.Failed(false);
     }
     if (timerFd_ >= 0) close(timerFd_);
     if (loop_ != nullptr) pa_mainloop_free(loop_);
@@ -333,7 +248,10 @@ class AudioWorker {
         w->Service();
         break;
       case PA_CONTEXT_FAILED:
-      case PA_CONTEXT_TERMINATED: w->EndLater(); break;
+      case PA_CONTEXT_TERMINATED:
+        w->failure_ = pa_context_errno(c);
+        w->EndLater();
+        break;
       default: break;
     }
   }
@@ -376,12 +294,16 @@ class AudioWorker {
     // A sound of silence alone is not worth waking a suspended or closed
     // stream for: what comes out is the same.
     const bool asleep = contextReady_ && (stream_ == nullptr || corked_);
+    // A server that is back is found for the sound at once, not at the
+    // next reconnection.
+    const bool tryNow = opening_ && context_ == nullptr && AnyAudible(arrived_);
     for (PendingVoice& v : arrived_) {
-      if (asleep && mixer_.Playing() == 0 && waiting_.empty() && Silent(*v.sound)) continue;
+      if (asleep && mixer_.Playing() == 0 && waiting_.empty() && !v.audible) continue;
       if (waiting_.size() >= kMaxPending) waiting_.erase(waiting_.begin());
       waiting_.push_back(std::move(v));
     }
     arrived_.clear();
+    if (tryNow) Connect();
     Service();
   }
 
@@ -417,11 +339,14 @@ class AudioWorker {
   void StartOpening() {
     opening_ = true;
     openBy_ = SteadyClock::now() + kOpenTimeout;
+    reconnectAfter_ = kFirstReconnect;
     Connect();
   }
 
+  // One try: the client library walks the server addresses it knows of.
   void Connect() {
     retryAt_ = kNever;
+    failure_ = PA_ERR_INTERNAL;
     pa_context* c = context_ = pa_context_new(api_, name_.c_str());
     if (c != nullptr) {
       pa_context_set_state_callback(c, &AudioWorker::OnContextState, this);
@@ -430,18 +355,20 @@ class AudioWorker {
         ArmTimer();
         return;
       }
+      failure_ = pa_context_errno(c);
     }
-    // Unless the state callback has told of the failure already.
-    if (context_ == c) ConnectionEnded();
+    EndLater();
   }
 
   void OpenStream() {
     if (!opening_) openBy_ = SteadyClock::now() + kOpenTimeout;
     const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(SoundMixer::kRate),
                               static_cast<uint8_t>(SoundMixer::kChannels)};
+    // Called from the connection's state callback too: a failure is
+    // handled on the loop's next turn.
     pa_stream* s = stream_ = pa_stream_new(context_, "sound effects", &spec, nullptr);
     if (s == nullptr) {
-      ConnectionEnded();
+      EndLater();
       return;
     }
     pa_stream_set_state_callback(s, &AudioWorker::OnStreamState, this);
@@ -453,7 +380,7 @@ class AudioWorker {
     attr.minreq = static_cast<uint32_t>(SoundMixer::kRate * kRequestMs / 1000 * kFrameBytes);
     attr.fragsize = static_cast<uint32_t>(-1);
     if (pa_stream_connect_playback(s, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
-      if (stream_ == s) ConnectionEnded();
+      EndLater();
       return;
     }
     ArmTimer();
@@ -469,6 +396,7 @@ class AudioWorker {
     sinkFrames_ = latencyFrames > bufferFrames_ ? latencyFrames - bufferFrames_ : 0;
     waking_ = true;
     openBy_ = kNever;
+    afterLoss_ = false;
     ArmTimer();
     if (opening_) {
       opening_ = false;
@@ -524,30 +452,39 @@ class AudioWorker {
     const bool connected = context_ != nullptr;
     Disconnect();
     if (opening_) {
-      if (SteadyClock::now() + kReconnectEvery < openBy_) {
-        retryAt_ = SteadyClock::now() + kReconnectEvery;
+      // No server at any address: it may be starting. Any other failure
+      // (the server refused the game) ends the opening.
+      const bool noServer = failure_ == PA_ERR_CONNECTIONREFUSED;
+      if (noServer && SteadyClock::now() + reconnectAfter_ < openBy_) {
+        retryAt_ = SteadyClock::now() + reconnectAfter_;
+        reconnectAfter_ *= 2;
         ArmTimer();
       } else {
-        GiveUp();
+        GiveUp(noServer);
       }
       return;
     }
     // The server went away from an open device.
     if (!connected) return;
-    if (engine_.Lost(!waiting_.empty())) {
+    afterLoss_ = true;
+    if (engine_.Lost(AnyAudible(waiting_))) {
       StartOpening();
     } else {
       waiting_.clear();
     }
   }
 
-  void GiveUp() {
+  // Ends an opening that failed. After the server went away from an open
+  // device, a server that is not there yet is looked for again at the next
+  // audible sound; otherwise only after the retry delay, so that a server
+  // that refuses the game or does not answer is not asked again at once.
+  void GiveUp(bool noServer) {
     Disconnect();
     opening_ = false;
     openBy_ = retryAt_ = kNever;
     waiting_.clear();
     ArmTimer();
-    engine_.Failed();
+    if (engine_.Failed(noServer && afterLoss_)) StartOpening();
   }
 
   void Deadlines() {
@@ -555,7 +492,7 @@ class AudioWorker {
     if (openBy_ <= now) {
       openBy_ = kNever;
       if (opening_) {
-        GiveUp();
+        GiveUp(false);
       } else {
         // A stream that the server does not open in time.
         ConnectionEnded();
@@ -611,10 +548,6 @@ class AudioWorker {
     contextReady_ = false;
   }
 
-  static bool Silent(const SoundData& d) {
-    return std::all_of(d.samples.begin(), d.samples.end(), [](int16_t s) { return s == 0; });
-  }
-
   AudioEngine& engine_;
   const int wakeFd_;
   const std::string name_;
@@ -628,11 +561,18 @@ class AudioWorker {
   bool streamReady_ = false;
   // The stream is suspended: the server plays nothing of it.
   bool corked_ = false;
-  // The device is being opened, by openBy_; a refused connection is tried
-  // again at retryAt_.
+  // The device is being opened, by openBy_; a connection that found no
+  // server is tried again at retryAt_, and the next one reconnectAfter_
+  // after its failure.
   bool opening_ = false;
+  // Why the last try to connect failed (a client library error code).
+  int failure_ = PA_OK;
+  // The server went away from an open device, and none has been opened
+  // since.
+  bool afterLoss_ = false;
   SteadyClock::time_point openBy_ = kNever;
   SteadyClock::time_point retryAt_ = kNever;
+  SteadyClock::duration reconnectAfter_ = kFirstReconnect;
   // When a suspended stream is closed.
   SteadyClock::time_point closeAt_ = kNever;
   // The stream's buffer, as the server set it up, and the rest of the
@@ -683,6 +623,7 @@ void AudioEngine::Play(std::shared_ptr<const SoundData> sound, int32_t volume) {
   // down; without one, nothing would stop it.
   if (QCoreApplication::instance() == nullptr) return;
   const auto now = SteadyClock::now();
+  const bool audible = !Silent(*sound);
   std::lock_guard lock(mutex_);
   if (shutDown_ || broken_ || finished_) return;
   switch (state_.load()) {
@@ -695,17 +636,20 @@ void AudioEngine::Play(std::shared_ptr<const SoundData> sound, int32_t volume) {
       state_ = SoundDeviceState::Opening;
       break;
     case SoundDeviceState::Failed:
-      // A server that went away from an open device is looked for again at
-      // once; one that could not be reached, after the retry delay.
-      if (!lost_ && now - failedAt_ < kRetryDelay) return;
-      lost_ = false;
+      // A sound of silence is not worth a try: what comes out is the same.
+      if (!audible) return;
+      // A server that went away from an open device, and has not been found
+      // since, is looked for again at once; one that could not be reached
+      // otherwise, refused the game or did not answer, after the retry
+      // delay.
+      if (!retrySoon_ && now - failedAt_ < kRetryDelay) return;
       state_ = SoundDeviceState::Opening;
       break;
     case SoundDeviceState::Opening:
     case SoundDeviceState::Open: break;
   }
   if (inbox_.size() >= kMaxPending) inbox_.erase(inbox_.begin());
-  inbox_.push_back(PendingVoice{std::move(sound), volume, now});
+  inbox_.push_back(PendingVoice{std::move(sound), volume, now, audible});
   Wake();
 }
 

@@ -52,11 +52,13 @@ std::shared_ptr<SoundData> DecodeWave(const std::string& bytes, const std::strin
 // thread of its own: Play only hands the sound over and never waits for the
 // server. Every sound starts the same time after its Play, whether the
 // output was playing, suspended or closed. When the server cannot be
-// reached within two seconds the sounds are dropped, and it is tried again
-// at a Play three seconds or more after the failure; a server that goes
-// away while connected is looked for again at the next Play, at once, and
-// that sound plays once it is back. A test puts a recording output in its
-// place.
+// reached within two seconds, or refuses the game, the sounds are dropped,
+// and it is tried again at a Play three seconds or more after the failure.
+// A server that goes away while connected is looked for again at the next
+// Play, at once, and at every later one while it is not there, so the first
+// sound once it is back plays, however long it was away. A sound that is
+// all silence never opens the output again. A test puts a recording output
+// in its place.
 class SoundOutput {
  public:
   virtual ~SoundOutput() = default;

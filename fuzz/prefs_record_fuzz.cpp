@@ -1,7 +1,8 @@
 // Fuzzes the reading of the settings record: the input is the preferences
 // file's bytes. Reading must give the bytes after a "00" header (or nothing),
-// the part accessors must stay inside the record, and what a save writes
-// must read back as the same record.
+// the part accessors must stay inside the record, what a save writes must
+// read back as the same record, and a file that is not the game's must be
+// left as it was.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -107,14 +108,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (p.DefaultData("99")) p.SetPartData("10", 1);
   Check(fw::LenB(p.GetData()) >= 2, "the defaults lengthen the record");
   const std::string saved = p.GetData();
+  // A file without the game's codes that does not begin with the header is
+  // another program's: it is passed over, the save goes to the next free
+  // name, and the file stays as it was.
+  const bool own = fw::New<fw::FolderItem>(path)->HasOwnMacCodes() || bytes.compare(0, 2, "00") == 0;
+  const std::string written = own ? path : path + "_1";
   p.SetSaveMode(1);
   p.Save();
-  Check(ReadBytes(path) == "00" + saved, "the file holds the header and the record");
+  Check(ReadBytes(written) == "00" + saved, "the file holds the header and the record");
+  if (!own) Check(ReadBytes(path) == bytes, "another program's file is left alone");
   ApplPreferences q(kPrefsName, kAppCreator);
   q.Restore();
   Check(q.GetData() == saved, "what was saved reads back");
 
   std::error_code ec;
   fs::remove(path, ec);
+  fs::remove(written, ec);
   return 0;
 }

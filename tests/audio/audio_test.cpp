@@ -357,6 +357,88 @@ TEST_F(AudioTest, AfterTheServerRestartsTheFirstSoundIsHeard) {
   }
 }
 
+TEST_F(AudioTest, ASoundPlayedJustAfterAnOutageIsHeardHoweverLongItLasted) {
+  // The server goes away and comes back on the same socket after a while.
+  // Meanwhile the game goes on playing its silent idle sound about once a
+  // second, which must not look for the server, and in some cases a push
+  // that finds no server. A sound played 0.1 s after the server accepts
+  // again is heard.
+  struct Case {
+    const char* label;
+    int awayMs;
+    int pushAtMs;  // a push during the outage, or -1
+  };
+  const Case cases[] = {
+      {"away 1 s", 1000, -1},
+      {"away 4 s", 4000, -1},
+      {"away 8 s", 8000, -1},
+      {"away 4 s, a push 1 s in", 4000, 1000},
+      {"away 8 s, a push 2 s in", 8000, 2000},
+      {"away 4 s, a push 3.5 s in", 4000, 3500},
+  };
+  constexpr size_t kToneFrames = 88200;  // 2 s: the recorder starts after its Play
+  Ref<Sound> idle = New<Sound>(
+      std::make_shared<SoundData>(SoundData{"idle.wav", 44100, 1, std::vector<int16_t>(8820)}));
+  Ref<Sound> push = Load("push.wav", testsupport::WaveFile(44100, 2, 16, Square(4410, 2, 20000)));
+  Ref<Sound> tone = Load("tone.wav", testsupport::WaveFile(44100, 2, 16, Square(kToneFrames, 2, 8000)));
+  ASSERT_TRUE(push && tone);
+  ASSERT_TRUE(OpenOutput());
+  const std::string serverDir = dir_.path() + "/server";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    server_.reset();
+    const auto noticed = Clock::now() + std::chrono::seconds(15);
+    while (CurrentSoundDeviceState() == SoundDeviceState::Open && Clock::now() < noticed) Wait(10);
+    ASSERT_NE(CurrentSoundDeviceState(), SoundDeviceState::Open) << "the server's end went unnoticed";
+    const auto gone = Clock::now();
+    for (int ms = 0; ms < c.awayMs; ms += 100) {
+      std::this_thread::sleep_until(gone + std::chrono::milliseconds(ms));
+      if (ms % 1000 == 0) {
+        idle->Play();
+        // Silence spends no try on a server that is not there.
+        if (c.pushAtMs < 0 || ms < c.pushAtMs) {
+          EXPECT_EQ(CurrentSoundDeviceState(), SoundDeviceState::Failed) << "the idle sound looked for the server";
+        }
+      }
+      if (ms == c.pushAtMs) push->Play();
+    }
+    std::this_thread::sleep_until(gone + std::chrono::milliseconds(c.awayMs));
+    server_ = std::make_unique<SoundServer>(serverDir);
+    ASSERT_TRUE(server_->Running()) << server_->Problem();
+    Wait(100);
+    const auto played = Clock::now();
+    tone->Play();
+    ASSERT_TRUE(server_->StartRecording());
+    // Where the recording began, in milliseconds after the Play (to within
+    // the recorder's latency).
+    const double recordedFromMs = std::chrono::duration<double, std::milli>(Clock::now() - played).count() -
+                                  Ms(server_->RecordedFrames());
+    Span span;
+    for (const auto deadline = Clock::now() + std::chrono::seconds(4); Clock::now() < deadline && !span.found;) {
+      Wait(20);
+      span = audiotest::AudibleSpan(server_->RecordedFrom(0), 4000, 0, 15000);
+    }
+    // Until the tone has played out.
+    Wait(static_cast<int32_t>(Ms(kToneFrames)));
+    span = audiotest::AudibleSpan(server_->StopRecording(), 4000, 0, 15000);
+    if (span.found) {
+      std::printf(
+          "figures: %s: the sound played 0.1 s after the server was back was heard, %.0f ms after its Play\n",
+          c.label, recordedFromMs + Ms(span.first));
+    } else {
+      std::printf("figures: %s: the sound played 0.1 s after the server was back was lost\n", c.label);
+    }
+    EXPECT_TRUE(span.found) << "the sound played 0.1 s after the server was back was not heard";
+    // Where the sound was lost, the next cases start from an open output.
+    for (const auto deadline = Clock::now() + std::chrono::seconds(15);
+         CurrentSoundDeviceState() != SoundDeviceState::Open && Clock::now() < deadline;) {
+      push->Play();
+      Wait(500);
+    }
+    ASSERT_EQ(CurrentSoundDeviceState(), SoundDeviceState::Open) << "the output did not open again";
+  }
+}
+
 // Without a server, or with one that never answers, Play must return at
 // once and nothing may hang or crash, quitting included.
 class NoAudioTest : public ::testing::Test {
@@ -420,6 +502,29 @@ TEST_F(NoAudioTest, PlayReturnsWhileTheServerNeverAnswers) {
   EXPECT_EQ(CurrentSoundDeviceState(), SoundDeviceState::Opening);
   std::printf("figures: silent server: first Play %.1f us, worst of 100 more %.1f us\n", firstUs, worstUs);
   close(listener);
+}
+
+TEST_F(NoAudioTest, ARefusingServerIsAskedAgainOnlyAfterAPause) {
+  // A server that refuses the game (its authentication) while the game
+  // plays a sound every 100 ms: each try costs the server a connection and
+  // a line of its log, so the game asks again only some seconds later.
+  SoundServer server(dir_.path() + "/server", false, SoundServer::Access::Refusing);
+  if (!server.Running()) GTEST_SKIP() << "no sound server could be started: " << server.Problem();
+  UseServer(server.Address(), dir_.path() + "/server");
+  constexpr int kWindowMs = 7000;
+  constexpr int kFewSeconds = 3000;
+  const auto start = Clock::now();
+  for (int ms = 0; ms < kWindowMs; ms += 100) {
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(ms));
+    sound_->Play();
+  }
+  // The last try has been answered.
+  EXPECT_EQ(WaitWhile(SoundDeviceState::Opening), SoundDeviceState::Failed);
+  const size_t refusals = server.Refusals();
+  std::printf("figures: refusing server: %zu refusals in %.1f s of a sound every 100 ms\n", refusals,
+              kWindowMs / 1000.0);
+  EXPECT_GE(refusals, 2u) << "the server did not refuse, or was not asked again";
+  EXPECT_LE(refusals, static_cast<size_t>(1 + kWindowMs / kFewSeconds));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/support/SoundServer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -13,6 +15,8 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+
+#include "tests/support/TestSupport.h"
 
 extern char** environ;
 
@@ -29,15 +33,32 @@ void Stop(std::unique_ptr<Process>& p) {
   p.reset();
 }
 
-bool Accepts(const std::string& path) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+// True when something listens at the local socket `path`, or at the TCP
+// port `port` of the loopback where one is given.
+bool Accepts(const std::string& path, uint16_t port) {
+  const int fd = socket(port != 0 ? AF_INET : AF_UNIX, SOCK_STREAM, 0);
   if (fd < 0) return false;
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  bool ok;
+  if (port != 0) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  } else {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
   close(fd);
   return ok;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
 }
 
 uintmax_t SizeOf(const std::string& path) {
@@ -48,8 +69,23 @@ uintmax_t SizeOf(const std::string& path) {
 
 }  // namespace
 
-SoundServer::SoundServer(const std::string& dir, bool debugLog)
-    : dir_(dir), socket_(dir + "/native"), recording_(dir + "/recording.raw") {
+uint16_t FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  uint16_t port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  close(fd);
+  return port;
+}
+
+SoundServer::SoundServer(const std::string& dir, bool debugLog, Access access)
+    : dir_(dir), socket_(dir + "/native"), address_("unix:" + socket_), recording_(dir + "/recording.raw") {
   std::filesystem::create_directories(dir_ + "/runtime");
   std::filesystem::create_directories(dir_ + "/home");
   if (socket_.size() >= sizeof(sockaddr_un{}.sun_path)) {
@@ -69,6 +105,18 @@ SoundServer::SoundServer(const std::string& dir, bool debugLog)
       "--realtime=yes", "--high-priority=yes", "--log-target=stderr", "-L",
       std::string("module-null-sink sink_name=") + kSink + " rate=44100 format=s16le channels=2 norewinds=1", "-L",
       "module-native-protocol-unix auth-anonymous=1 socket=" + socket_};
+  // The refusing server is reached by TCP, where a client of the same user
+  // is not let in by its credentials: its cookie is checked against one the
+  // client cannot have.
+  uint16_t port = 0;
+  if (access == Access::Refusing) {
+    port = FreePort();
+    const std::string cookie = dir_ + "/cookie";
+    testsupport::WriteFile(cookie, std::string(256, 'k'));
+    argv.insert(argv.end(), {"-L", "module-native-protocol-tcp listen=127.0.0.1 port=" + std::to_string(port) +
+                                       " auth-anonymous=0 auth-cookie-enabled=1 auth-cookie=" + cookie});
+    address_ = "tcp:127.0.0.1:" + std::to_string(port);
+  }
   if (debugLog) argv.push_back("--log-level=debug");
   server_ = std::make_unique<Process>(argv, Environment(), Process::Streams{"/dev/null", log, false});
   if (server_->pid() <= 0) {
@@ -77,7 +125,7 @@ SoundServer::SoundServer(const std::string& dir, bool debugLog)
     return;
   }
   const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!Accepts(socket_)) {
+  while (!Accepts(socket_, port)) {
     if (!server_->Running() || std::chrono::steady_clock::now() > deadline) {
       problem_ = "pulseaudio did not come up; its log:\n" + Log();
       Stop(server_);
@@ -95,10 +143,11 @@ std::string SoundServer::Log() const {
 size_t SoundServer::Underruns() const {
   // "Underrun of 'name'", "Implicit underrun of 'name'", "Actual underrun
   // of 'name'": the stream's queue was empty when the sink read it.
-  const std::string log = Log();
-  size_t n = 0;
-  for (size_t at = log.find("nderrun of '"); at != std::string::npos; at = log.find("nderrun of '", at + 1)) ++n;
-  return n;
+  return Count(Log(), "nderrun of '");
+}
+
+size_t SoundServer::Refusals() const {
+  return Count(Log(), "Denied access to client with invalid authentication data");
 }
 
 SoundServer::~SoundServer() {

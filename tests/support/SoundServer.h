@@ -20,11 +20,16 @@ class SoundServer {
   static constexpr const char* kSink = "pandrisk_probe";
   static constexpr int32_t kRate = 44100;
 
+  // Who the server lets in: everyone on its local socket, or no one (it
+  // listens on a TCP port of the loopback and refuses every client for its
+  // authentication, as a server of another user's session does).
+  enum class Access { Open, Refusing };
+
   // Starts the server with its socket and runtime files under `dir`. When it
   // cannot be started, Running() is false and Problem() says why. A server
   // with `debugLog` writes its debug messages (underruns among them) to its
   // log.
-  explicit SoundServer(const std::string& dir, bool debugLog = false);
+  explicit SoundServer(const std::string& dir, bool debugLog = false, Access access = Access::Open);
   ~SoundServer();
   SoundServer(const SoundServer&) = delete;
   SoundServer& operator=(const SoundServer&) = delete;
@@ -33,12 +38,14 @@ class SoundServer {
   pid_t Pid() const { return server_ ? server_->pid() : -1; }
   const std::string& Problem() const { return problem_; }
   // The address a client puts in PULSE_SERVER.
-  std::string Address() const { return "unix:" + socket_; }
+  const std::string& Address() const { return address_; }
   // The server's log so far.
   std::string Log() const;
   // Underruns of the clients' streams that a debug log tells of: each time
   // a stream that plays had nothing for the sink.
   size_t Underruns() const;
+  // Clients that the server refused for their authentication.
+  size_t Refusals() const;
 
   // Starts recording the sink (16-bit stereo at kRate) and returns once the
   // recorder receives data; false when it does not.
@@ -56,10 +63,15 @@ class SoundServer {
 
   std::string dir_;
   std::string socket_;
+  std::string address_;
   std::string recording_;
   std::string problem_;
   std::unique_ptr<testsupport::Process> server_, recorder_;
 };
+
+// A TCP port of the loopback where nothing listens now (one that was free a
+// moment ago); 0 when none is had.
+uint16_t FreePort();
 
 // Frames (of a stereo recording) whose louder channel exceeds a threshold,
 // and stays below a ceiling where one is given (to tell a loud sound from a
