@@ -150,6 +150,14 @@ size_t SoundServer::Refusals() const {
   return Count(Log(), "Denied access to client with invalid authentication data");
 }
 
+size_t SoundServer::Streams() const {
+  if (!Running()) return 0;
+  std::string command = "env";
+  for (const auto& [k, v] : Environment())
+    command += v.empty() ? " -u " + k : " " + k + "=" + testsupport::ShellQuote(v);
+  return Count(testsupport::Run(command + " pactl list short sink-inputs 2>/dev/null"), "\n");
+}
+
 SoundServer::~SoundServer() {
   Stop(recorder_);
   Stop(server_);

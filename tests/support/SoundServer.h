@@ -46,6 +46,8 @@ class SoundServer {
   size_t Underruns() const;
   // Clients that the server refused for their authentication.
   size_t Refusals() const;
+  // The clients' streams that play to the sink now.
+  size_t Streams() const;
 
   // Starts recording the sink (16-bit stereo at kRate) and returns once the
   // recorder receives data; false when it does not.
