@@ -92,7 +92,7 @@ double Rms(const std::vector<int16_t>& stereo, const Span& span);
 
 // Two probes played 100 ms apart into a recording of `server`, told apart
 // by their level: `first` plays at +-10000, `second` at +-20000 (over a
-// softer sound, if one plays). Waits `afterMs` after the second Play.
+// softer sound, if one plays). Waits until both have sounded, `ms` at most.
 struct ProbePair {
   Span first, second;
   double playedApartMs = 0;  // between the two Play calls
@@ -102,6 +102,6 @@ struct ProbePair {
   double FirstEarlierMs() const;
 };
 ProbePair PlayProbes(SoundServer& server, const fw::Ref<fw::Sound>& first, const fw::Ref<fw::Sound>& second,
-                     int afterMs);
+                     int ms);
 
 }  // namespace audiotest
