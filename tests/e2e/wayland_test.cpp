@@ -155,6 +155,13 @@ struct Frame {
   bool operator==(const Frame& o) const { return left == o.left && right == o.right && top == o.top; }
 };
 
+// Whether two looks at the screen show the same below row `top`.
+bool SameBelow(const e2e::Image& a, const e2e::Image& b, int top) {
+  if (a.Empty() || a.width != b.width || a.height != b.height) return false;
+  const auto from = static_cast<std::ptrdiff_t>(std::clamp(top, 0, a.height)) * a.width * 3;
+  return std::equal(a.rgb.begin() + from, a.rgb.end(), b.rgb.begin() + from);
+}
+
 int Difference(uint32_t a, uint32_t b) {
   int d = 0;
   for (int shift = 0; shift < 24; shift += 8) d += std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF));
@@ -274,18 +281,16 @@ class OnWestonOutput {
     return e2e::WaitFor([&] { return Screen().Pixel(x, y) != before; }, 5000) ? game : Frame{};
   }
   // Does `act`, then waits until the screen below row `top` differs from
-  // what it showed before; false if it does not within `ms`.
-  bool ChangesBelow(int top, const std::function<void()>& act, int ms = 5000) {
+  // what it showed before and, where given, from `andFrom` too; false if it
+  // does not within `ms`.
+  bool ChangesBelow(int top, const std::function<void()>& act, const e2e::Image* andFrom = nullptr,
+                    int ms = 5000) {
     const e2e::Image before = Screen();
     act();
     return e2e::WaitFor(
         [&] {
           const e2e::Image now = Screen();
-          if (now.Empty() || now.width != before.width || now.height != before.height) return false;
-          const size_t from = static_cast<size_t>(std::max(top, 0)) * now.width * 3;
-          return !std::equal(now.rgb.begin() + static_cast<std::ptrdiff_t>(std::min(from, now.rgb.size())),
-                             now.rgb.end(),
-                             before.rgb.begin() + static_cast<std::ptrdiff_t>(std::min(from, before.rgb.size())));
+          return !SameBelow(now, before, top) && (andFrom == nullptr || !SameBelow(now, *andFrom, top));
         },
         ms);
   }
@@ -323,12 +328,27 @@ TEST(Wayland, EveryButtonOfQtsOwnTitleBarKeepsTheGameAndItsChange) {
   std::vector<Frame> frames;
 
   // Help > the About box: the first menu's title, three menus to the right,
-  // the first item. Each step once the menus below the menu bar show what
-  // the one before did.
+  // the first item. Each step once the screen below the menu bar shows what
+  // the one before did: a menu, and not the moment between two menus where
+  // none is open (and a key would be lost).
   const int belowTheBar = game.top + 60;
+  // The pointer (which the compositor draws) on the first menu's title,
+  // where it stays; the screen once two looks agree.
+  w.MoveTo(game.left + 15, game.top + 40);
+  e2e::Image noMenu = w.Screen();
+  ASSERT_TRUE(e2e::WaitFor(
+      [&] {
+        const e2e::Image now = w.Screen();
+        const bool same = now == noMenu;
+        noMenu = now;
+        return same;
+      },
+      5000));
   ASSERT_TRUE(w.ChangesBelow(belowTheBar, [&] { w.Click(game.left + 15, game.top + 40); })) << "no menu opened";
   for (int i = 0; i < 3; ++i)
-    ASSERT_TRUE(w.ChangesBelow(belowTheBar, [&] { w.Key("Right"); })) << "no next menu " << i;
+    ASSERT_TRUE(w.ChangesBelow(
+        belowTheBar, [&] { w.Key("Right"); }, &noMenu))
+        << "no next menu " << i;
   w.Key("Return");
   frames = w.WaitForFrames(2);
   ASSERT_EQ(frames.size(), 2u) << "the About box did not open";
