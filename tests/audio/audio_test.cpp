@@ -285,7 +285,7 @@ TEST_F(AudioTest, EverySoundStartsTheSameTimeAfterItsPlay) {
     std::vector<double> earlierMs;
     for (int i = 0; i < 3; ++i) {
       c.before();
-      const audiotest::ProbePair p = audiotest::PlayProbes(*server_, first, second, 600);
+      const audiotest::ProbePair p = audiotest::PlayProbes(*server_, first, second, 5000);
       ASSERT_TRUE(p.Heard()) << "a probe was not heard";
       EXPECT_NEAR(static_cast<double>(p.first.Frames()), static_cast<double>(kFrames), 2.0)
           << "a gap in the first probe";

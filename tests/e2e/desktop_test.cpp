@@ -60,8 +60,16 @@ class SilentServer {
     if (!ok_) return;
     thread_ = std::thread([this] {
       while (!stop_) {
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0) continue;
+        std::vector<pollfd> fds{{fd_, POLLIN, 0}};
+        for (int c : clients_) fds.push_back({c, POLLIN, 0});
+        if (poll(fds.data(), fds.size(), 50) <= 0) continue;
+        // What a client sends is read, and never answered.
+        for (size_t i = 1; i < fds.size(); ++i) {
+          char buf[4096];
+          const ssize_t n = (fds[i].revents & POLLIN) != 0 ? read(fds[i].fd, buf, sizeof buf) : 0;
+          if (n > 0) received_ += static_cast<int>(n);
+        }
+        if ((fds[0].revents & POLLIN) == 0) continue;
         const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
         clients_.push_back(client);
@@ -78,6 +86,9 @@ class SilentServer {
   bool Ok() const { return ok_; }
   std::string Address() const { return "unix:" + path_; }
   int Accepted() const { return accepted_; }
+  // Bytes the clients have sent: a client that has sent its request waits
+  // for the answer.
+  int Received() const { return received_; }
 
  private:
   std::string path_;
@@ -85,6 +96,7 @@ class SilentServer {
   bool ok_ = false;
   std::atomic<bool> stop_{false};
   std::atomic<int> accepted_{0};
+  std::atomic<int> received_{0};
   std::vector<int> clients_;
   std::thread thread_;
 };
@@ -121,6 +133,7 @@ class SilentDisplay {
   bool Ok() const { return server_ != nullptr; }
   const std::string& Name() const { return name_; }
   int Accepted() const { return server_ ? server_->Accepted() : 0; }
+  int Received() const { return server_ ? server_->Received() : 0; }
 
  private:
   std::string lock_, name_;
@@ -270,8 +283,8 @@ TEST_P(QuitSignalBeforeTheLoop, EndsTheGameAtOnce) {
   ASSERT_TRUE(x.Ok());
   testsupport::TempDir home;
   auto run = StartOn(home, x.Name());
-  ASSERT_TRUE(testsupport::WaitFor([&] { return x.Accepted() > 0; }, 30000)) << run->process->Log();
-  std::this_thread::sleep_for(1s);
+  // The game has sent the display its request and waits for the answer.
+  ASSERT_TRUE(testsupport::WaitFor([&] { return x.Received() > 0; }, 30000)) << run->process->Log();
   ASSERT_TRUE(run->process->Running()) << run->process->Log();
   const auto sent = std::chrono::steady_clock::now();
   run->process->Signal(sig);
@@ -531,18 +544,22 @@ TEST(Desktop, AGameWindowDestroyedByAnotherProgramQuitsAndSaves) {
   START_GAME(g);
   g.Key("ctrl+1");
   ASSERT_TRUE(g.WaitForBoard(kSolved, 1));
-  g.OpenMenu(3);
-  g.display().Xdotool("key Down Return");  // Help
+  ASSERT_TRUE(g.OpenMenu(3));
+  ASSERT_TRUE(g.MenuKeys("Down Return"));  // past About, to Help
   const std::string help = g.display().FindWindow("Pandriskの説明", 5000);
   ASSERT_FALSE(help.empty());
   g.display().Xdotool("windowclose " + help);
-  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(testsupport::WaitFor([&] { return !g.display().Viewable(help); }, 5000));
+  // A key sent after the window went reaches the game after that news: the
+  // board it asks for shows that the game read it and played on.
+  g.Key("ctrl+2");
+  ASSERT_TRUE(g.WaitForBoard(kSolved, 2)) << g.process().Log();
   EXPECT_TRUE(g.process().Running()) << g.process().Log();
-  EXPECT_TRUE(g.display().FindWindow("Pandriskの説明", 500).empty());
+  EXPECT_TRUE(g.display().FindWindow("Pandriskの説明", 0).empty());
 
   g.display().Xdotool("windowclose " + g.Window());
   EXPECT_EQ(g.process().Wait(10000), 0) << g.process().Log();
-  EXPECT_EQ(testsupport::ReadFile(g.PrefsFile()), "0011");
+  EXPECT_EQ(testsupport::ReadFile(g.PrefsFile()), "0012");
 }
 
 // Installed under a folder whose name is Latin-1, not UTF-8 ("café" with
@@ -566,12 +583,11 @@ TEST(Desktop, QuitDoesNotWaitForASoundServerThatNeverAnswers) {
   SilentServer server(home.File("pulse"));
   ASSERT_TRUE(server.Ok());
   e2e::GameRun run(home.File("config"), {{"PULSE_SERVER", server.Address()}, {"TMPDIR", home.path()}});
-  // The idle sound, about a second after the start, opens the sound device.
-  const auto connected = std::chrono::steady_clock::now() + 10s;
-  while (server.Accepted() == 0 && std::chrono::steady_clock::now() < connected) std::this_thread::sleep_for(20ms);
-  ASSERT_GT(server.Accepted(), 0) << run.process->Log();
-  std::this_thread::sleep_for(1500ms);
-  ASSERT_TRUE(run.process->Running()) << run.process->Log();
+  // The idle sound, about a second after the start, opens the sound device:
+  // the game has sent the server its request and waits for the answer,
+  // from its event loop.
+  ASSERT_TRUE(testsupport::WaitFor([&] { return server.Received() > 0; }, 10000)) << run.process->Log();
+  ASSERT_TRUE(run.process->WaitUntilCatching(SIGTERM, 10000)) << run.process->Log();
 
   const auto start = std::chrono::steady_clock::now();
   run.process->Signal(SIGTERM);
@@ -579,6 +595,8 @@ TEST(Desktop, QuitDoesNotWaitForASoundServerThatNeverAnswers) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("figures: quit with a silent sound server took %.2f s\n", seconds);
   EXPECT_EQ(status, 0) << run.process->Log();
-  EXPECT_LT(seconds, 2.0);
+  // The opening gives up 2 s after its request: a quit that waited for it
+  // would take nearly that.
+  EXPECT_LT(seconds, 1.5);
   EXPECT_EQ(testsupport::ReadFile(home.File("config/Pandriskの設定")), "0010");
 }

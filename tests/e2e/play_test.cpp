@@ -39,6 +39,24 @@ struct PushSeen {
   std::string end;
 };
 
+// Waits until the window shows one picture for longer than three ticks of
+// the push's animation: a push under way has ended (or draws nothing that
+// can be seen). False if it keeps changing for `ms`.
+bool WaitUntilStill(e2e::GameScreen& g, int ms = 10000) {
+  e2e::Image last = g.Shot();
+  auto since = std::chrono::steady_clock::now();
+  return e2e::WaitFor(
+      [&] {
+        const e2e::Image now = g.Shot();
+        if (!(now == last)) {
+          last = now;
+          since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - since > 250ms;
+      },
+      ms);
+}
+
 PushSeen WatchPush(e2e::GameScreen& g, const std::string& expected, int pattern = 0) {
   PushSeen seen;
   const auto end = std::chrono::steady_clock::now() + 5s;
@@ -66,8 +84,19 @@ TEST(Play, TheWindowIsFixedAndOpensOnTheSolvedPicture) {
   const std::string size = "236 by " + std::to_string(216 + g.MenuHeight());
   EXPECT_NE(hints.find("minimum size: " + size), std::string::npos) << hints;
   EXPECT_NE(hints.find("maximum size: " + size), std::string::npos) << hints;
+  int x0 = 0, y0 = 0;
+  g.display().Geometry(g.Window(), &x0, &y0, nullptr, nullptr);
   g.display().Xdotool("windowsize " + g.Window() + " 500 400");
-  std::this_thread::sleep_for(500ms);
+  // The window manager answers the requests in order: once it has moved the
+  // window as asked next, it has answered the resize.
+  g.display().Xdotool("windowmove " + g.Window() + " " + std::to_string(x0 + 40) + " " + std::to_string(y0 + 30));
+  ASSERT_TRUE(e2e::WaitFor(
+      [&] {
+        int x = 0, y = 0;
+        g.display().Geometry(g.Window(), &x, &y, nullptr, nullptr);
+        return x != x0 || y != y0;
+      },
+      5000));
   int w = 0, h = 0;
   g.display().Geometry(g.Window(), nullptr, nullptr, &w, &h);
   EXPECT_EQ(w, 236);
@@ -220,11 +249,11 @@ TEST_P(MissingResource, TheGameStillPlays) {
   }
   START_GAME(g, {}, binary);
   g.ClickRow(2);
-  std::this_thread::sleep_for(1600ms);
+  ASSERT_TRUE(WaitUntilStill(g));
   g.ClickShuffle();
   g.Key("ctrl+3");
   g.ClickRow(1);
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(WaitUntilStill(g));
   g.Key("ctrl+q");
   EXPECT_EQ(g.process().Wait(10000), 0) << g.process().Log();
   EXPECT_EQ(g.process().Log().find("unhandled"), std::string::npos) << g.process().Log();

@@ -9,14 +9,12 @@
 
 #include <algorithm>
 #include <climits>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -27,7 +25,6 @@
 
 namespace fs = std::filesystem;
 using testsupport::Attribute;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -45,13 +42,11 @@ std::string StoredFile(const testsupport::TempDir& home, const std::string& byte
   return path;
 }
 
-// Starts the game, lets it settle, ends it with `sig` and returns its status.
+// Starts the game, ends it with `sig` once its event loop runs and returns
+// its status.
 int RunOnce(const testsupport::TempDir& home, int sig = SIGTERM, const std::string& binary = e2e::GameBinary(),
             std::string* log = nullptr) {
   e2e::GameRun run(home.File("config"), {{"TMPDIR", home.path()}}, binary);
-  // Long enough to settle, and never before the game can quit in order,
-  // however loaded the machine is.
-  std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(run.process->WaitUntilCatching(sig, 60000)) << run.process->Log();
   EXPECT_TRUE(run.process->Running()) << run.process->Log();
   run.process->Signal(sig);
@@ -145,7 +140,17 @@ TEST(Settings, ARunThatChangesNothingWritesNothing) {
   ASSERT_EQ(RunOnce(home), 0);
   const std::string file = home.File("config/" + kPrefsName);
   const FileState before = StateOf(file);
-  std::this_thread::sleep_for(20ms);
+  // Until a file written now gets a later time than the record has, a
+  // rewrite of it would not show in its time.
+  const std::string probe = home.File("clock");
+  ASSERT_TRUE(testsupport::WaitFor(
+      [&] {
+        testsupport::WriteFile(probe, "");
+        const struct timespec t = StateOf(probe).mtime;
+        return t.tv_sec > before.mtime.tv_sec ||
+               (t.tv_sec == before.mtime.tv_sec && t.tv_nsec > before.mtime.tv_nsec);
+      },
+      5000));
   ASSERT_EQ(RunOnce(home), 0);
   const FileState after = StateOf(file);
   EXPECT_EQ(after.bytes, before.bytes);

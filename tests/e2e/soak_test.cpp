@@ -60,22 +60,22 @@ TEST(Soak, RandomPlayKeepsTheBoardWholeAndMemoryFlat) {
         g.Key("ctrl+" + std::to_string(pattern));
         break;
       case 7:
-        g.OpenMenu(static_cast<int>(rng() % 4));
-        g.display().Xdotool("key Escape Escape");
+        ASSERT_TRUE(g.OpenMenu(static_cast<int>(rng() % 4))) << g.process().Log();
+        ASSERT_TRUE(g.CloseMenus()) << g.process().Log();
         break;
     }
     ++actions;
     ASSERT_TRUE(g.process().Running()) << g.process().Log();
     if (actions % 5 == 0) {
       // Once any push has ended, the board must hold each tile once.
-      const auto settle = std::chrono::steady_clock::now() + 3s;
       std::string rows;
-      while (std::chrono::steady_clock::now() < settle) {
-        const e2e::Image img = g.Shot();
-        rows = g.Board(img, pattern);
-        if (g.RowButtonsShow(img, "ButtonPictN.png") && IsPermutation(rows)) break;
-        std::this_thread::sleep_for(50ms);
-      }
+      e2e::WaitFor(
+          [&] {
+            const e2e::Image img = g.Shot();
+            rows = g.Board(img, pattern);
+            return g.RowButtonsShow(img, "ButtonPictN.png") && IsPermutation(rows);
+          },
+          5000);
       EXPECT_TRUE(IsPermutation(rows)) << rows << " after " << actions << " actions";
       ++checks;
       const double rss = e2e::RssMiB(g.process().pid());
@@ -83,6 +83,8 @@ TEST(Soak, RandomPlayKeepsTheBoardWholeAndMemoryFlat) {
         rssWarm = rss;
       rssMax = std::max(rssMax, rss);
     }
+    // A player's pace, which is the scenario: actions land while a push
+    // runs, after it, and while the idle sound plays.
     std::this_thread::sleep_for(std::chrono::milliseconds(100 + rng() % 400));
   }
   const double rssEnd = e2e::RssMiB(g.process().pid());

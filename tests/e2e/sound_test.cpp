@@ -8,14 +8,12 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/audio/SoundServer.h"
 #include "tests/e2e/Screen.h"
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -43,6 +41,13 @@ std::string Gaps(const std::vector<double>& onsets) {
   return s;
 }
 
+// The process's state letter as the kernel shows it ('R', 'S', 'T', 'Z'...).
+char StateOf(pid_t pid) {
+  const std::string stat = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
 struct Recorded {
   testsupport::TempDir dir;
   audiotest::SoundServer server{dir.path()};
@@ -57,16 +62,35 @@ struct Recorded {
   if (!g.display().Ok()) GTEST_SKIP() << "no virtual display (Xvfb)";                     \
   ASSERT_TRUE(g.Ok()) << g.process().Log()
 
+// Records from the first sound on until the recording holds `seconds` after
+// it; what it recorded, or nothing when no sound came within `ms`.
+std::vector<int16_t> RecordFromTheFirstSound(audiotest::SoundServer& server, double seconds, int ms = 15000) {
+  const bool recorded = e2e::WaitFor(
+      [&] {
+        const std::vector<double> onsets = Onsets(server.RecordedFrom(0));
+        return !onsets.empty() && static_cast<double>(server.RecordedFrames()) >=
+                                      (onsets[0] + seconds) * audiotest::SoundServer::kRate;
+      },
+      ms);
+  std::vector<int16_t> recording = server.StopRecording();
+  return recorded ? recording : std::vector<int16_t>{};
+}
+
+// Waits until the game's sound output is open: the first idle sound has
+// opened its stream on the server.
+bool WaitForTheOutput(audiotest::SoundServer& server) {
+  return e2e::WaitFor([&] { return server.Streams() > 0; }, 15000);
+}
+
 }  // namespace
 
 TEST(GameSound, APushSoundsAfterItsFirstTickThenTwoLandings) {
   START_WITH_SOUND(rec, g);
-  std::this_thread::sleep_for(1500ms);  // the sound device is open after the first idle sound
+  ASSERT_TRUE(WaitForTheOutput(rec.server)) << rec.server.Log();
   ASSERT_TRUE(rec.server.StartRecording());
-  std::this_thread::sleep_for(300ms);
   g.ClickRow(2);
-  std::this_thread::sleep_for(2200ms);
-  const std::vector<double> onsets = Onsets(rec.server.StopRecording());
+  // The push's sounds, and a while after them where nothing more may come.
+  const std::vector<double> onsets = Onsets(RecordFromTheFirstSound(rec.server, 2.0));
   // Push at tick 1, landings at ticks 10 and 15: 9 and 14 ticks of 80 ms later.
   std::printf("figures: push and landings start at %s s\n", Gaps(onsets).c_str());
   ASSERT_EQ(onsets.size(), 3u) << Gaps(onsets);
@@ -82,7 +106,12 @@ TEST(GameSound, MutedThePushIsSilentAndTheChoiceIsKept) {
   ASSERT_TRUE(g.MenuKeys("Down Down Down Down Down Right Up Return"));
   ASSERT_TRUE(rec.server.StartRecording());
   g.ClickRow(1);
-  std::this_thread::sleep_for(2000ms);
+  ASSERT_TRUE(g.WaitForBoard("0 1 3 / 4 5 2 / 6 7 8", 0));
+  ASSERT_TRUE(e2e::WaitFor([&] { return g.RowButtonsShow(g.Shot(), "ButtonPictN.png"); }, 5000));
+  // The push has ended, its last sound played as it ended: half a second of
+  // recording more, past the output's latency, would hold it.
+  const size_t end = rec.server.RecordedFrames() + audiotest::SoundServer::kRate / 2;
+  ASSERT_TRUE(e2e::WaitFor([&] { return rec.server.RecordedFrames() >= end; }, 5000));
   EXPECT_TRUE(Onsets(rec.server.StopRecording()).empty());
   g.Key("ctrl+q");
   EXPECT_EQ(g.process().Wait(10000), 0);
@@ -98,7 +127,7 @@ TEST(GameSound, TheIdleSoundComesAboutOnceASecond) {
                 fs::copy_options::overwrite_existing);
   START_WITH_SOUND(rec, g, , binary);
   ASSERT_TRUE(rec.server.StartRecording());
-  std::this_thread::sleep_for(6000ms);
+  ASSERT_TRUE(e2e::WaitFor([&] { return Onsets(rec.server.RecordedFrom(0)).size() >= 6; }, 20000));
   std::vector<double> onsets = Onsets(rec.server.StopRecording());
   std::printf("figures: idle sounds start at %s s\n", Gaps(onsets).c_str());
   // The first idle sound connects the game to the sound server, which a
@@ -124,10 +153,11 @@ TEST(GameSound, QuitsPromptlyWhateverItsSoundServerDoes) {
     if (!server.Running()) GTEST_SKIP() << "no sound server: " << server.Problem();
     testsupport::GameRun run(home.File("config"), {{"PULSE_SERVER", server.Address()}, {"TMPDIR", home.path()}});
     // The idle sound, about a second after the start, opens the output.
-    std::this_thread::sleep_for(2500ms);
+    ASSERT_TRUE(WaitForTheOutput(server)) << run.process->Log();
     ASSERT_TRUE(run.process->Running()) << run.process->Log();
     ASSERT_EQ(kill(server.Pid(), c.signal), 0);
-    std::this_thread::sleep_for(300ms);
+    // Killed (not yet reaped, its sockets closed) or stopped.
+    ASSERT_TRUE(e2e::WaitFor([&] { return StateOf(server.Pid()) == (c.signal == SIGKILL ? 'Z' : 'T'); }, 5000));
     const auto start = std::chrono::steady_clock::now();
     run.process->Signal(SIGTERM);
     const int status = run.process->Wait(10000);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -120,6 +121,8 @@ TEST_P(LostCompositor, SavesTheSettingsAndEndsWithOneLineAndStatusOne) {
   e2e::GameRun run(home.File("config"), env);
   // Quit signals are caught once the event loop runs.
   ASSERT_TRUE(run.process->WaitUntilCatching(SIGTERM, 20000)) << run.process->Log();
+  // And it stays up on the compositor: nothing to wait for, so a while in
+  // which a start that failed would have ended.
   ASSERT_FALSE(testsupport::WaitFor([&] { return !run.process->Running(); }, 500)) << run.process->Log();
   weston.process().Signal(c.signal);
   const int status = run.process->Wait(10000);
@@ -151,6 +154,13 @@ struct Frame {
   int ButtonY() const { return top + 15; }
   bool operator==(const Frame& o) const { return left == o.left && right == o.right && top == o.top; }
 };
+
+// Whether two looks at the screen show the same below row `top`.
+bool SameBelow(const e2e::Image& a, const e2e::Image& b, int top) {
+  if (a.Empty() || a.width != b.width || a.height != b.height) return false;
+  const auto from = static_cast<std::ptrdiff_t>(std::clamp(top, 0, a.height)) * a.width * 3;
+  return std::equal(a.rgb.begin() + from, a.rgb.end(), b.rgb.begin() + from);
+}
 
 int Difference(uint32_t a, uint32_t b) {
   int d = 0;
@@ -270,8 +280,28 @@ class OnWestonOutput {
     Key("ctrl+3");
     return e2e::WaitFor([&] { return Screen().Pixel(x, y) != before; }, 5000) ? game : Frame{};
   }
-  // The compositor's window switcher, which brings a minimised window back.
-  void SwitchWindow() { display_.Xdotool("keydown super sleep 0.2 key Tab sleep 0.2 keyup super"); }
+  // Does `act`, then waits until the screen below row `top` differs from
+  // what it showed before and, where given, from `andFrom` too; false if it
+  // does not within `ms`.
+  bool ChangesBelow(int top, const std::function<void()>& act, const e2e::Image* andFrom = nullptr,
+                    int ms = 5000) {
+    const e2e::Image before = Screen();
+    act();
+    return e2e::WaitFor(
+        [&] {
+          const e2e::Image now = Screen();
+          return !SameBelow(now, before, top) && (andFrom == nullptr || !SameBelow(now, *andFrom, top));
+        },
+        ms);
+  }
+  // The compositor's window switcher, which brings a minimised window back:
+  // Tab with the super key held, and the key let go once the switcher has
+  // shown its choice on the screen; false if it did not.
+  bool SwitchWindow() {
+    const bool shown = ChangesBelow(0, [&] { display_.Xdotool("keydown super key Tab"); });
+    display_.Xdotool("keyup super");
+    return shown;
+  }
 
  private:
   e2e::Display display_{e2e::WindowManager::kNone};
@@ -298,18 +328,31 @@ TEST(Wayland, EveryButtonOfQtsOwnTitleBarKeepsTheGameAndItsChange) {
   std::vector<Frame> frames;
 
   // Help > the About box: the first menu's title, three menus to the right,
-  // the first item.
-  Frame about;
-  for (int attempt = 0; attempt < 3 && about.Width() == 1; ++attempt) {
-    w.Click(game.left + 15, game.top + 40);
-    w.Key("Right Right Right Return");
-    frames = w.WaitForFrames(2, 5000);
-    if (frames.size() == 2)
-      about = frames[1];
-    else
-      w.Key("Escape Escape");
-  }
+  // the first item. Each step once the screen below the menu bar shows what
+  // the one before did: a menu, and not the moment between two menus where
+  // none is open (and a key would be lost).
+  const int belowTheBar = game.top + 60;
+  // The pointer (which the compositor draws) on the first menu's title,
+  // where it stays; the screen once two looks agree.
+  w.MoveTo(game.left + 15, game.top + 40);
+  e2e::Image noMenu = w.Screen();
+  ASSERT_TRUE(e2e::WaitFor(
+      [&] {
+        const e2e::Image now = w.Screen();
+        const bool same = now == noMenu;
+        noMenu = now;
+        return same;
+      },
+      5000));
+  ASSERT_TRUE(w.ChangesBelow(belowTheBar, [&] { w.Click(game.left + 15, game.top + 40); })) << "no menu opened";
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(w.ChangesBelow(
+        belowTheBar, [&] { w.Key("Right"); }, &noMenu))
+        << "no next menu " << i;
+  w.Key("Return");
+  frames = w.WaitForFrames(2);
   ASSERT_EQ(frames.size(), 2u) << "the About box did not open";
+  Frame about = frames[1];
 
   struct Step {
     const char* what;
@@ -329,10 +372,7 @@ TEST(Wayland, EveryButtonOfQtsOwnTitleBarKeepsTheGameAndItsChange) {
     if (s.button == 2 && !s.aboutBox) {
       // Gone from the screen until the switcher brings it back.
       ASSERT_TRUE(e2e::WaitFor([&] { return w.Frames().empty(); }, 5000)) << w.Logs();
-      for (int i = 0; i < 4 && w.Frames().empty(); ++i) {
-        w.SwitchWindow();
-        w.WaitForFrames(1, 2000);
-      }
+      ASSERT_TRUE(w.SwitchWindow()) << w.Logs();
     }
     // The About box comes back at once from a minimise (the compositor
     // offers no way back to a dialog), where the compositor places it.

@@ -150,6 +150,14 @@ size_t SoundServer::Refusals() const {
   return Count(Log(), "Denied access to client with invalid authentication data");
 }
 
+size_t SoundServer::Streams() const {
+  if (!Running()) return 0;
+  std::string command = "env";
+  for (const auto& [k, v] : Environment())
+    command += v.empty() ? " -u " + k : " " + k + "=" + testsupport::ShellQuote(v);
+  return Count(testsupport::Run(command + " pactl list short sink-inputs 2>/dev/null"), "\n");
+}
+
 SoundServer::~SoundServer() {
   Stop(recorder_);
   Stop(server_);
@@ -242,18 +250,24 @@ double ProbePair::FirstEarlierMs() const {
 }
 
 ProbePair PlayProbes(SoundServer& server, const fw::Ref<fw::Sound>& first, const fw::Ref<fw::Sound>& second,
-                     int afterMs) {
+                     int ms) {
   const size_t at = server.RecordedFrames();
   const auto t1 = std::chrono::steady_clock::now();
   first->Play();
+  // The spacing that the figures are measured against.
   std::this_thread::sleep_for(100ms);
   const auto t2 = std::chrono::steady_clock::now();
   second->Play();
-  std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
-  const std::vector<int16_t> rec = server.RecordedFrom(at);
   ProbePair p;
-  p.first = AudibleSpan(rec, 5000, 0, 15000);
-  p.second = AudibleSpan(rec, 15000);
+  // Until both have sounded and the louder one has ended 50 ms ago.
+  testsupport::WaitFor(
+      [&] {
+        const std::vector<int16_t> rec = server.RecordedFrom(at);
+        p.first = AudibleSpan(rec, 5000, 0, 15000);
+        p.second = AudibleSpan(rec, 15000);
+        return p.Heard() && rec.size() / 2 > p.second.last + SoundServer::kRate / 20;
+      },
+      ms);
   p.playedApartMs = std::chrono::duration<double, std::milli>(t2 - t1).count();
   return p;
 }

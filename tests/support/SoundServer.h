@@ -46,6 +46,8 @@ class SoundServer {
   size_t Underruns() const;
   // Clients that the server refused for their authentication.
   size_t Refusals() const;
+  // The clients' streams that play to the sink now.
+  size_t Streams() const;
 
   // Starts recording the sink (16-bit stereo at kRate) and returns once the
   // recorder receives data; false when it does not.
@@ -90,7 +92,7 @@ double Rms(const std::vector<int16_t>& stereo, const Span& span);
 
 // Two probes played 100 ms apart into a recording of `server`, told apart
 // by their level: `first` plays at +-10000, `second` at +-20000 (over a
-// softer sound, if one plays). Waits `afterMs` after the second Play.
+// softer sound, if one plays). Waits until both have sounded, `ms` at most.
 struct ProbePair {
   Span first, second;
   double playedApartMs = 0;  // between the two Play calls
@@ -100,6 +102,6 @@ struct ProbePair {
   double FirstEarlierMs() const;
 };
 ProbePair PlayProbes(SoundServer& server, const fw::Ref<fw::Sound>& first, const fw::Ref<fw::Sound>& second,
-                     int afterMs);
+                     int ms);
 
 }  // namespace audiotest
