@@ -168,6 +168,32 @@ int Difference(uint32_t a, uint32_t b) {
   return d;
 }
 
+// Where to click the last menu title in the menu bar of the window whose
+// frame is `f`: a few pixels left of the rightmost column in the bar's
+// text rows that differs from the bar's colour at its right end.
+int LastTitleX(const e2e::Image& img, const Frame& f) {
+  const uint32_t bar = img.Pixel(f.right - 3, f.top + 40);
+  for (int x = f.right - 3; x > f.left; --x)
+    for (int y = f.top + 33; y <= f.top + 47; ++y)
+      if (Difference(img.Pixel(x, y), bar) > 60) return x - 8;
+  return 0;
+}
+
+// The box (left, right, top) around every pixel from column `left` and row
+// `top` on that differs between two looks at the screen; width 1 where
+// none does.
+Frame ChangedBox(const e2e::Image& a, const e2e::Image& b, int left, int top) {
+  Frame box{b.width, -1, b.height};
+  for (int y = std::max(top, 0); y < std::min(a.height, b.height); ++y)
+    for (int x = std::max(left, 0); x < std::min(a.width, b.width); ++x)
+      if (a.Pixel(x, y) != b.Pixel(x, y)) {
+        box.left = std::min(box.left, x);
+        box.right = std::max(box.right, x);
+        box.top = std::min(box.top, y);
+      }
+  return box.right < 0 ? Frame{} : box;
+}
+
 // Whether the pixels around (x, y) show a mark drawn on `colour` (the
 // buttons' lines, drawn in the text's colour, paler in an inactive bar).
 bool Mark(const e2e::Image& img, int x, int y, uint32_t colour) {
@@ -327,14 +353,12 @@ TEST(Wayland, EveryButtonOfQtsOwnTitleBarKeepsTheGameAndItsChange) {
   ASSERT_GT(game.Width(), 1) << w.Logs();
   std::vector<Frame> frames;
 
-  // Help > the About box: the first menu's title, three menus to the right,
-  // the first item. Each step once the screen below the menu bar shows what
-  // the one before did: a menu, and not the moment between two menus where
-  // none is open (and a key would be lost).
+  // Help > the About box with the pointer: the help menu's title, the
+  // last in the bar, then, once its menu shows, the menu's first item.
   const int belowTheBar = game.top + 60;
-  // The pointer (which the compositor draws) on the first menu's title,
-  // where it stays; the screen once two looks agree.
-  w.MoveTo(game.left + 15, game.top + 40);
+  // The pointer (which the compositor draws) on the board's left, away from
+  // the bar and the menu; the screen once two looks agree.
+  w.MoveTo(game.left + 20, game.top + 150);
   e2e::Image noMenu = w.Screen();
   ASSERT_TRUE(e2e::WaitFor(
       [&] {
@@ -344,12 +368,24 @@ TEST(Wayland, EveryButtonOfQtsOwnTitleBarKeepsTheGameAndItsChange) {
         return same;
       },
       5000));
-  ASSERT_TRUE(w.ChangesBelow(belowTheBar, [&] { w.Click(game.left + 15, game.top + 40); })) << "no menu opened";
-  for (int i = 0; i < 3; ++i)
-    ASSERT_TRUE(w.ChangesBelow(
-        belowTheBar, [&] { w.Key("Right"); }, &noMenu))
-        << "no next menu " << i;
-  w.Key("Return");
+  const int helpX = LastTitleX(noMenu, game);
+  ASSERT_GT(helpX, game.left) << "no menu title in the bar";
+  e2e::Image menu;
+  ASSERT_TRUE(w.ChangesBelow(belowTheBar, [&] { w.Click(helpX, game.top + 40); })) << "no menu opened";
+  // The menu once drawn in full: two looks agree.
+  ASSERT_TRUE(e2e::WaitFor(
+      [&] {
+        const e2e::Image now = w.Screen();
+        const bool same = now == menu && !SameBelow(now, noMenu, belowTheBar);
+        menu = now;
+        return same;
+      },
+      5000));
+  // The menu hangs from the title's left end: right of the title and the
+  // pointer on it, what changed is the menu alone.
+  const Frame open = ChangedBox(noMenu, menu, helpX + 20, game.top + 30);
+  ASSERT_GT(open.Width(), 20) << "no menu shown";
+  w.Click(open.left + 20, open.top + 11);
   frames = w.WaitForFrames(2);
   ASSERT_EQ(frames.size(), 2u) << "the About box did not open";
   Frame about = frames[1];
