@@ -307,18 +307,25 @@ class OnWestonOutput {
     return e2e::WaitFor([&] { return Screen().Pixel(x, y) != before; }, 5000) ? game : Frame{};
   }
   // Does `act`, then waits until the screen below row `top` differs from
-  // what it showed before and, where given, from `andFrom` too; false if it
-  // does not within `ms`.
-  bool ChangesBelow(int top, const std::function<void()>& act, const e2e::Image* andFrom = nullptr,
-                    int ms = 5000) {
+  // what it showed before; false if it does not within `ms`.
+  bool ChangesBelow(int top, const std::function<void()>& act, int ms = 5000) {
     const e2e::Image before = Screen();
     act();
-    return e2e::WaitFor(
+    return e2e::WaitFor([&] { return !SameBelow(Screen(), before, top); }, ms);
+  }
+  // The screen once two looks in a row agree and, where given, `wanted`
+  // holds for it; empty where it is not within 5 s.
+  e2e::Image Settled(const std::function<bool(const e2e::Image&)>& wanted = nullptr) {
+    e2e::Image last = Screen();
+    const bool settled = e2e::WaitFor(
         [&] {
           const e2e::Image now = Screen();
-          return !SameBelow(now, before, top) && (andFrom == nullptr || !SameBelow(now, *andFrom, top));
+          const bool same = now == last && (!wanted || wanted(now));
+          last = now;
+          return same;
         },
-        ms);
+        5000);
+    return settled ? last : e2e::Image{};
   }
   // The compositor's window switcher, which brings a minimised window back:
   // Tab with the super key held, and the key let go once the switcher has
@@ -359,28 +366,14 @@ TEST(Wayland, EveryButtonOfQtsOwnTitleBarKeepsTheGameAndItsChange) {
   // The pointer (which the compositor draws) on the board's left, away from
   // the bar and the menu; the screen once two looks agree.
   w.MoveTo(game.left + 20, game.top + 150);
-  e2e::Image noMenu = w.Screen();
-  ASSERT_TRUE(e2e::WaitFor(
-      [&] {
-        const e2e::Image now = w.Screen();
-        const bool same = now == noMenu;
-        noMenu = now;
-        return same;
-      },
-      5000));
+  const e2e::Image noMenu = w.Settled();
+  ASSERT_FALSE(noMenu.Empty()) << "the screen did not settle";
   const int helpX = LastTitleX(noMenu, game);
   ASSERT_GT(helpX, game.left) << "no menu title in the bar";
-  e2e::Image menu;
   ASSERT_TRUE(w.ChangesBelow(belowTheBar, [&] { w.Click(helpX, game.top + 40); })) << "no menu opened";
-  // The menu once drawn in full: two looks agree.
-  ASSERT_TRUE(e2e::WaitFor(
-      [&] {
-        const e2e::Image now = w.Screen();
-        const bool same = now == menu && !SameBelow(now, noMenu, belowTheBar);
-        menu = now;
-        return same;
-      },
-      5000));
+  // The menu once drawn in full.
+  const e2e::Image menu = w.Settled([&](const e2e::Image& now) { return !SameBelow(now, noMenu, belowTheBar); });
+  ASSERT_FALSE(menu.Empty()) << "no menu stayed open";
   // The menu hangs from the title's left end: right of the title and the
   // pointer on it, what changed is the menu alone.
   const Frame open = ChangedBox(noMenu, menu, helpX + 20, game.top + 30);
