@@ -290,8 +290,9 @@ class OnWestonOutput {
   }
   void Click(int x, int y) {
     MoveTo(x, y);
-    display_.Xdotool("click 1");
+    ClickHere();
   }
+  void ClickHere() { display_.Xdotool("click 1"); }
   void Key(const std::string& keys) { display_.Xdotool("key " + keys); }
   // Waits for the game window, then makes the change that the record
   // keeps: the third pattern. The game window's frame; its width is 1 where
@@ -378,7 +379,10 @@ TEST(Wayland, EveryButtonOfQtsOwnTitleBarKeepsTheGameAndItsChange) {
   // pointer on it, what changed is the menu alone.
   const Frame open = ChangedBox(noMenu, menu, helpX + 20, game.top + 30);
   ASSERT_GT(open.Width(), 20) << "no menu shown";
-  w.Click(open.left + 20, open.top + 11);
+  // The first item once it shows the pointer on it, then the click.
+  ASSERT_TRUE(w.ChangesBelow(belowTheBar, [&] { w.MoveTo(open.left + 20, open.top + 11); }))
+      << "the menu's first item did not show the pointer";
+  w.ClickHere();
   frames = w.WaitForFrames(2);
   ASSERT_EQ(frames.size(), 2u) << "the About box did not open";
   Frame about = frames[1];
