@@ -293,6 +293,9 @@ class OnWestonOutput {
     ClickHere();
   }
   void ClickHere() { display_.Xdotool("click 1"); }
+  // A move within the output, where the pointer already is: it does not
+  // leave, which could end a menu's hold on the pointer.
+  void Glide(int x, int y) { display_.Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)); }
   void Key(const std::string& keys) { display_.Xdotool("key " + keys); }
   // Waits for the game window, then makes the change that the record
   // keeps: the third pattern. The game window's frame; its width is 1 where
@@ -380,7 +383,7 @@ TEST(Wayland, EveryButtonOfQtsOwnTitleBarKeepsTheGameAndItsChange) {
   const Frame open = ChangedBox(noMenu, menu, helpX + 20, game.top + 30);
   ASSERT_GT(open.Width(), 20) << "no menu shown";
   // The first item once it shows the pointer on it, then the click.
-  ASSERT_TRUE(w.ChangesBelow(belowTheBar, [&] { w.MoveTo(open.left + 20, open.top + 11); }))
+  ASSERT_TRUE(w.ChangesBelow(belowTheBar, [&] { w.Glide(open.left + 20, open.top + 11); }))
       << "the menu's first item did not show the pointer";
   w.ClickHere();
   frames = w.WaitForFrames(2);
