@@ -168,6 +168,32 @@ int Difference(uint32_t a, uint32_t b) {
   return d;
 }
 
+// Where to click the last menu title in the menu bar of the window whose
+// frame is `f`: a few pixels left of the rightmost column in the bar's
+// text rows that differs from the bar's colour at its right end.
+int LastTitleX(const e2e::Image& img, const Frame& f) {
+  const uint32_t bar = img.Pixel(f.right - 3, f.top + 40);
+  for (int x = f.right - 3; x > f.left; --x)
+    for (int y = f.top + 33; y <= f.top + 47; ++y)
+      if (Difference(img.Pixel(x, y), bar) > 60) return x - 8;
+  return 0;
+}
+
+// The box (left, right, top) around every pixel from column `left` and row
+// `top` on that differs between two looks at the screen; width 1 where
+// none does.
+Frame ChangedBox(const e2e::Image& a, const e2e::Image& b, int left, int top) {
+  Frame box{b.width, -1, b.height};
+  for (int y = std::max(top, 0); y < std::min(a.height, b.height); ++y)
+    for (int x = std::max(left, 0); x < std::min(a.width, b.width); ++x)
+      if (a.Pixel(x, y) != b.Pixel(x, y)) {
+        box.left = std::min(box.left, x);
+        box.right = std::max(box.right, x);
+        box.top = std::min(box.top, y);
+      }
+  return box.right < 0 ? Frame{} : box;
+}
+
 // Whether the pixels around (x, y) show a mark drawn on `colour` (the
 // buttons' lines, drawn in the text's colour, paler in an inactive bar).
 bool Mark(const e2e::Image& img, int x, int y, uint32_t colour) {
@@ -264,8 +290,12 @@ class OnWestonOutput {
   }
   void Click(int x, int y) {
     MoveTo(x, y);
-    display_.Xdotool("click 1");
+    ClickHere();
   }
+  void ClickHere() { display_.Xdotool("click 1"); }
+  // A move within the output, where the pointer already is: it does not
+  // leave, which could end a menu's hold on the pointer.
+  void Glide(int x, int y) { display_.Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)); }
   void Key(const std::string& keys) { display_.Xdotool("key " + keys); }
   // Waits for the game window, then makes the change that the record
   // keeps: the third pattern. The game window's frame; its width is 1 where
@@ -281,18 +311,25 @@ class OnWestonOutput {
     return e2e::WaitFor([&] { return Screen().Pixel(x, y) != before; }, 5000) ? game : Frame{};
   }
   // Does `act`, then waits until the screen below row `top` differs from
-  // what it showed before and, where given, from `andFrom` too; false if it
-  // does not within `ms`.
-  bool ChangesBelow(int top, const std::function<void()>& act, const e2e::Image* andFrom = nullptr,
-                    int ms = 5000) {
+  // what it showed before; false if it does not within `ms`.
+  bool ChangesBelow(int top, const std::function<void()>& act, int ms = 5000) {
     const e2e::Image before = Screen();
     act();
-    return e2e::WaitFor(
+    return e2e::WaitFor([&] { return !SameBelow(Screen(), before, top); }, ms);
+  }
+  // The screen once two looks in a row agree and, where given, `wanted`
+  // holds for it; empty where it is not within 5 s.
+  e2e::Image Settled(const std::function<bool(const e2e::Image&)>& wanted = nullptr) {
+    e2e::Image last = Screen();
+    const bool settled = e2e::WaitFor(
         [&] {
           const e2e::Image now = Screen();
-          return !SameBelow(now, before, top) && (andFrom == nullptr || !SameBelow(now, *andFrom, top));
+          const bool same = now == last && (!wanted || wanted(now));
+          last = now;
+          return same;
         },
-        ms);
+        5000);
+    return settled ? last : e2e::Image{};
   }
   // The compositor's window switcher, which brings a minimised window back:
   // Tab with the super key held, and the key let go once the switcher has
@@ -327,29 +364,28 @@ TEST(Wayland, EveryButtonOfQtsOwnTitleBarKeepsTheGameAndItsChange) {
   ASSERT_GT(game.Width(), 1) << w.Logs();
   std::vector<Frame> frames;
 
-  // Help > the About box: the first menu's title, three menus to the right,
-  // the first item. Each step once the screen below the menu bar shows what
-  // the one before did: a menu, and not the moment between two menus where
-  // none is open (and a key would be lost).
+  // Help > the About box with the pointer: the help menu's title, the
+  // last in the bar, then, once its menu shows, the menu's first item.
   const int belowTheBar = game.top + 60;
-  // The pointer (which the compositor draws) on the first menu's title,
-  // where it stays; the screen once two looks agree.
-  w.MoveTo(game.left + 15, game.top + 40);
-  e2e::Image noMenu = w.Screen();
-  ASSERT_TRUE(e2e::WaitFor(
-      [&] {
-        const e2e::Image now = w.Screen();
-        const bool same = now == noMenu;
-        noMenu = now;
-        return same;
-      },
-      5000));
-  ASSERT_TRUE(w.ChangesBelow(belowTheBar, [&] { w.Click(game.left + 15, game.top + 40); })) << "no menu opened";
-  for (int i = 0; i < 3; ++i)
-    ASSERT_TRUE(w.ChangesBelow(
-        belowTheBar, [&] { w.Key("Right"); }, &noMenu))
-        << "no next menu " << i;
-  w.Key("Return");
+  // The pointer (which the compositor draws) on the board's left, away from
+  // the bar and the menu; the screen once two looks agree.
+  w.MoveTo(game.left + 20, game.top + 150);
+  const e2e::Image noMenu = w.Settled();
+  ASSERT_FALSE(noMenu.Empty()) << "the screen did not settle";
+  const int helpX = LastTitleX(noMenu, game);
+  ASSERT_GT(helpX, game.left) << "no menu title in the bar";
+  ASSERT_TRUE(w.ChangesBelow(belowTheBar, [&] { w.Click(helpX, game.top + 40); })) << "no menu opened";
+  // The menu once drawn in full.
+  const e2e::Image menu = w.Settled([&](const e2e::Image& now) { return !SameBelow(now, noMenu, belowTheBar); });
+  ASSERT_FALSE(menu.Empty()) << "no menu stayed open";
+  // The menu hangs from the title's left end: right of the title and the
+  // pointer on it, what changed is the menu alone.
+  const Frame open = ChangedBox(noMenu, menu, helpX + 20, game.top + 30);
+  ASSERT_GT(open.Width(), 20) << "no menu shown";
+  // The first item once it shows the pointer on it, then the click.
+  ASSERT_TRUE(w.ChangesBelow(belowTheBar, [&] { w.Glide(open.left + 20, open.top + 11); }))
+      << "the menu's first item did not show the pointer";
+  w.ClickHere();
   frames = w.WaitForFrames(2);
   ASSERT_EQ(frames.size(), 2u) << "the About box did not open";
   Frame about = frames[1];
