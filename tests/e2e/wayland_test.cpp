@@ -179,6 +179,24 @@ int LastTitleX(const e2e::Image& img, const Frame& f) {
   return 0;
 }
 
+// A compositor's log without the renderer's lists of extensions (lines
+// that begin with blanks and then GL_ or EGL_), which would bury the rest.
+std::string WithoutExtensionLists(const std::string& log) {
+  std::string kept;
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    end = end == std::string::npos ? log.size() : end + 1;
+    const std::string line = log.substr(start, end - start);
+    const size_t text = line.find_first_not_of(" \t");
+    const bool list = text != 0 && text != std::string::npos &&
+                      (line.compare(text, 3, "GL_") == 0 || line.compare(text, 4, "EGL_") == 0);
+    if (!list) kept += line;
+    start = end;
+  }
+  return kept;
+}
+
 // The box (left, right, top) around every pixel from column `left` and row
 // `top` on that differs between two looks at the screen; width 1 where
 // none does.
@@ -270,7 +288,14 @@ class OnWestonOutput {
   e2e::Process& game() { return *run_->process; }
   Weston& compositor() { return *weston_; }
   // What the game and the compositor said, for a failure's message.
-  std::string Logs() const { return "game: " + run_->process->Log() + "\ncompositor: " + weston_->Log(); }
+  std::string Logs() {
+    const int status = weston_->process().Wait(0);
+    const bool displayAnswers = !display_.Xdotool("getmouselocation").empty();
+    return "game: " + run_->process->Log() + "\ncompositor (" +
+           (status == -1 ? std::string("running") : "ended with status " + std::to_string(status)) +
+           ", its X display " + (displayAnswers ? "answering" : "gone") +
+           "): " + WithoutExtensionLists(weston_->Log());
+  }
   std::string PrefsFile() const { return home_.File("config/Pandriskの設定"); }
 
   e2e::Image Screen() { return display_.Grab("root"); }
@@ -352,55 +377,30 @@ class OnWestonOutput {
 
 // Where the compositor leaves the frames to the program, every window gets
 // Qt's own title bar with close, maximise and minimise buttons, whatever
-// the window asks for. After a change, each button of the About box's bar
-// and then of the game window's is clicked: the game stays (a maximised
-// window of fixed size returns to its size, the About box minimised comes
-// back at once, the game window through the compositor's window switcher),
+// the window asks for. After a change, each button of the game window's
+// bar and then of the About box's is clicked: the game stays (a maximised
+// window of fixed size returns to its size, the game window minimised comes
+// back through the compositor's window switcher, the About box at once),
 // the game window's close box quits it as usual, and the change is saved.
+// The game window goes first: the About box minimised is a window destroyed
+// while minimised, which weston 10 fades out unseen for about a second, and
+// a window switch held while that fade ends crashes weston (the switcher
+// keeps the faded view, which the fade's end frees).
 TEST(Wayland, EveryButtonOfQtsOwnTitleBarKeepsTheGameAndItsChange) {
   OnWestonOutput w;
   if (!w.Problem().empty()) GTEST_SKIP() << w.Problem();
   const Frame game = w.ShowTheThirdPattern();
   ASSERT_GT(game.Width(), 1) << w.Logs();
-  std::vector<Frame> frames;
-
-  // Help > the About box with the pointer: the help menu's title, the
-  // last in the bar, then, once its menu shows, the menu's first item.
-  const int belowTheBar = game.top + 60;
-  // The pointer (which the compositor draws) on the board's left, away from
-  // the bar and the menu; the screen once two looks agree.
-  w.MoveTo(game.left + 20, game.top + 150);
-  const e2e::Image noMenu = w.Settled();
-  ASSERT_FALSE(noMenu.Empty()) << "the screen did not settle";
-  const int helpX = LastTitleX(noMenu, game);
-  ASSERT_GT(helpX, game.left) << "no menu title in the bar";
-  ASSERT_TRUE(w.ChangesBelow(belowTheBar, [&] { w.Click(helpX, game.top + 40); })) << "no menu opened";
-  // The menu once drawn in full.
-  const e2e::Image menu = w.Settled([&](const e2e::Image& now) { return !SameBelow(now, noMenu, belowTheBar); });
-  ASSERT_FALSE(menu.Empty()) << "no menu stayed open";
-  // The menu hangs from the title's left end: right of the title and the
-  // pointer on it, what changed is the menu alone.
-  const Frame open = ChangedBox(noMenu, menu, helpX + 20, game.top + 30);
-  ASSERT_GT(open.Width(), 20) << "no menu shown";
-  // The first item once it shows the pointer on it, then the click.
-  ASSERT_TRUE(w.ChangesBelow(belowTheBar, [&] { w.Glide(open.left + 20, open.top + 11); }))
-      << "the menu's first item did not show the pointer";
-  w.ClickHere();
-  frames = w.WaitForFrames(2);
-  ASSERT_EQ(frames.size(), 2u) << "the About box did not open";
-  Frame about = frames[1];
 
   struct Step {
     const char* what;
     bool aboutBox;
     int button;  // 0 close, 1 maximise, 2 minimise
   };
-  const Step steps[] = {{"the About box's maximise", true, 1},
-                        {"the About box's minimise", true, 2},
-                        {"the About box's close", true, 0},
-                        {"the game window's maximise", false, 1},
-                        {"the game window's minimise", false, 2}};
-  for (const Step& s : steps) {
+  Frame about;
+  // Clicks the step's button and waits until the screen shows the windows
+  // that should be there, where they should be.
+  const auto click = [&](const Step& s) {
     SCOPED_TRACE(s.what);
     const Frame& f = s.aboutBox ? about : game;
     const size_t shown = s.aboutBox ? 2 : 1;
@@ -424,6 +424,43 @@ TEST(Wayland, EveryButtonOfQtsOwnTitleBarKeepsTheGameAndItsChange) {
         << w.Logs();
     if (expected == 2) about = now[1];
     ASSERT_TRUE(w.game().Running()) << w.Logs();
+  };
+  for (const Step& s :
+       {Step{"the game window's maximise", false, 1}, Step{"the game window's minimise", false, 2}}) {
+    click(s);
+    if (HasFatalFailure()) return;
+  }
+
+  // Help > the About box with the pointer: the help menu's title, the
+  // last in the bar, then, once its menu shows, the menu's first item.
+  const int belowTheBar = game.top + 60;
+  // The pointer (which the compositor draws) on the board's left, away from
+  // the bar and the menu; the screen once two looks agree.
+  w.MoveTo(game.left + 20, game.top + 150);
+  const e2e::Image noMenu = w.Settled();
+  ASSERT_FALSE(noMenu.Empty()) << "the screen did not settle";
+  const int helpX = LastTitleX(noMenu, game);
+  ASSERT_GT(helpX, game.left) << "no menu title in the bar";
+  ASSERT_TRUE(w.ChangesBelow(belowTheBar, [&] { w.Click(helpX, game.top + 40); })) << "no menu opened";
+  // The menu once drawn in full.
+  const e2e::Image menu = w.Settled([&](const e2e::Image& now) { return !SameBelow(now, noMenu, belowTheBar); });
+  ASSERT_FALSE(menu.Empty()) << "no menu stayed open";
+  // The menu hangs from the title's left end: right of the title and the
+  // pointer on it, what changed is the menu alone.
+  const Frame open = ChangedBox(noMenu, menu, helpX + 20, game.top + 30);
+  ASSERT_GT(open.Width(), 20) << "no menu shown";
+  // The first item once it shows the pointer on it, then the click.
+  ASSERT_TRUE(w.ChangesBelow(belowTheBar, [&] { w.Glide(open.left + 20, open.top + 11); }))
+      << "the menu's first item did not show the pointer";
+  w.ClickHere();
+  const std::vector<Frame> frames = w.WaitForFrames(2);
+  ASSERT_EQ(frames.size(), 2u) << "the About box did not open";
+  about = frames[1];
+
+  for (const Step& s : {Step{"the About box's maximise", true, 1}, Step{"the About box's minimise", true, 2},
+                        Step{"the About box's close", true, 0}}) {
+    click(s);
+    if (HasFatalFailure()) return;
   }
 
   w.Click(game.ButtonX(0), game.ButtonY());
