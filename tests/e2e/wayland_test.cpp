@@ -45,6 +45,24 @@ bool Answers(const std::string& socketPath) {
   return answered;
 }
 
+// A compositor's log without the renderer's lists of extensions (lines
+// that begin with blanks and then GL_ or EGL_), which would bury the rest.
+std::string WithoutExtensionLists(const std::string& log) {
+  std::string kept;
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    end = end == std::string::npos ? log.size() : end + 1;
+    const std::string line = log.substr(start, end - start);
+    const size_t text = line.find_first_not_of(" \t");
+    const bool list = text != 0 && text != std::string::npos &&
+                      (line.compare(text, 3, "GL_") == 0 || line.compare(text, 4, "EGL_") == 0);
+    if (!list) kept += line;
+    start = end;
+  }
+  return kept;
+}
+
 // A weston of its own, with a private runtime folder and no settings file,
 // on the given backend; Ok() once its socket answers.
 class Weston {
@@ -67,7 +85,7 @@ class Weston {
     process_ = std::make_unique<e2e::Process>(argv, all, runtime_.File("weston.log"));
     if (!e2e::WaitFor([&] { return Answers(runtime_.File(kSocket)) || !process_->Running(); }, 20000) ||
         !process_->Running())
-      problem_ = "weston did not start: " + process_->Log();
+      problem_ = "weston did not start: " + Log();
   }
   ~Weston() {
     if (process_) process_->Stop(5000);
@@ -75,7 +93,7 @@ class Weston {
   bool Ok() const { return problem_.empty(); }
   const std::string& Problem() const { return problem_; }
   e2e::Process& process() { return *process_; }
-  std::string Log() const { return process_ ? process_->Log() : std::string(); }
+  std::string Log() const { return process_ ? WithoutExtensionLists(process_->Log()) : std::string(); }
   // What a client of this compositor is given, without any X display.
   std::map<std::string, std::string> ClientEnv() const {
     return {{"QT_QPA_PLATFORM", ""},
@@ -179,24 +197,6 @@ int LastTitleX(const e2e::Image& img, const Frame& f) {
   return 0;
 }
 
-// A compositor's log without the renderer's lists of extensions (lines
-// that begin with blanks and then GL_ or EGL_), which would bury the rest.
-std::string WithoutExtensionLists(const std::string& log) {
-  std::string kept;
-  size_t start = 0;
-  while (start < log.size()) {
-    size_t end = log.find('\n', start);
-    end = end == std::string::npos ? log.size() : end + 1;
-    const std::string line = log.substr(start, end - start);
-    const size_t text = line.find_first_not_of(" \t");
-    const bool list = text != 0 && text != std::string::npos &&
-                      (line.compare(text, 3, "GL_") == 0 || line.compare(text, 4, "EGL_") == 0);
-    if (!list) kept += line;
-    start = end;
-  }
-  return kept;
-}
-
 // The box (left, right, top) around every pixel from column `left` and row
 // `top` on that differs between two looks at the screen; width 1 where
 // none does.
@@ -293,8 +293,7 @@ class OnWestonOutput {
     const bool displayAnswers = !display_.Xdotool("getmouselocation").empty();
     return "game: " + run_->process->Log() + "\ncompositor (" +
            (status == -1 ? std::string("running") : "ended with status " + std::to_string(status)) +
-           ", its X display " + (displayAnswers ? "answering" : "gone") +
-           "): " + WithoutExtensionLists(weston_->Log());
+           ", its X display " + (displayAnswers ? "answering" : "gone") + "): " + weston_->Log();
   }
   std::string PrefsFile() const { return home_.File("config/Pandriskの設定"); }
 
